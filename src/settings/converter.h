@@ -1,0 +1,4 @@
+// The settings converter: the "/U" command.
+#pragma once
+
+[[noreturn]] void UpdateSettings();

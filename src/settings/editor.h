@@ -1,0 +1,4 @@
+// The settings editor: the "/C" command.
+#pragma once
+
+[[noreturn]] void ConfigureSettings();

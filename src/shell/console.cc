@@ -1,0 +1,2 @@
+// The console. Placeholder.
+#include "shell/console.h"

@@ -1,0 +1,1 @@
+// Host fault seam for tests.

@@ -1,0 +1,2 @@
+// Key decoding for the terminal.
+#include "shell/keys.h"

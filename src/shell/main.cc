@@ -1,0 +1,2 @@
+// Entry point. Placeholder.
+int main() { return 0; }

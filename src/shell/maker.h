@@ -1,0 +1,12 @@
+// The maker's own lines on the banners and sign-off screens.
+#pragma once
+
+#include <string_view>
+
+// Follows "Dovizizidudi v1.3 " and its longer forms on every banner; short
+// enough for the longest of them to fit in 80 columns.
+constexpr std::string_view kAuthorshipNotice = "by the Visitorlist team";
+// The credit line of the quit and update screens.
+constexpr std::string_view kCreditLine = "Written by the Visitorlist team.";
+// The maker's bulletin board: name, telephone number and modem speed.
+constexpr std::string_view kBoardLine = "Visitorlist Support BBS  (555) 010-1993  33.6k";

@@ -1,0 +1,108 @@
+// RunError and the mapping of host failures onto DOS run-time error codes.
+#include "shell/run_error.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+std::string_view BaseName(std::string_view path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The directory part of a host path; "." for a bare name.
+std::string Parent(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
+}
+
+}  // namespace
+
+Place PlaceOf(const std::source_location& where) {
+  // The segment is a hash of the source file's name, the offset its line:
+  // stable across runs and builds of the same source.
+  uint32_t hash = 2166136261u;
+  for (char c : BaseName(where.file_name())) {
+    hash ^= static_cast<uint8_t>(c);
+    hash *= 16777619u;
+  }
+  return Place{static_cast<uint16_t>((hash >> 16) ^ (hash & 0xFFFF)),
+               static_cast<uint16_t>(where.line())};
+}
+
+void EndProcess(int code) { throw ProcessEnd{code}; }
+
+void RunError(int code, std::string detail, std::source_location where) {
+  throw RunErrorEnd{code, PlaceOf(where), std::move(detail)};
+}
+
+int CodeForErrno(int err, std::string_view path) {
+  switch (err) {
+    case ENOENT: {
+      struct stat st;
+      std::string parent = Parent(path);
+      if (::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 2;
+      return 3;
+    }
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return 3;
+    case EMFILE:
+    case ENFILE:
+      return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return 5;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+      return 101;
+    case EROFS:
+      return 150;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      return 152;
+    case EIO:
+      return 162;
+    default:
+      return err;
+  }
+}
+
+void RunErrorForErrno(int err, std::string_view path, std::source_location where) {
+  std::string detail(path);
+  detail += ": ";
+  detail += std::strerror(err);
+  RunError(CodeForErrno(err, path), std::move(detail), where);
+}
+
+std::string RunErrorMessage(int code, Place place) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.\r\n", code, place.segment,
+                place.offset);
+  return text;
+}
+
+std::string EscapeForLog(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}

@@ -1,0 +1,58 @@
+// The one way a command ends: normally, through a run-time error, or by Break.
+// Each is an exception that only main catches, so that every routine above
+// the platform layers can simply stop where the spec says the process ends.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+// Where a failing call stands in the program: two numbers shown as
+// XXXX:XXXX, the same on every run.
+struct Place {
+  uint16_t segment = 0;
+  uint16_t offset = 0;
+};
+
+Place PlaceOf(const std::source_location& where);
+
+// Thrown by EndProcess: the command finished with this exit code.
+struct ProcessEnd {
+  int code = 0;
+};
+
+// Thrown by RunError. `detail` names the file and the host's reason, for the
+// line on standard error.
+struct RunErrorEnd {
+  int code = 0;
+  Place place;
+  std::string detail;
+};
+
+// Thrown by the console when Break (Ctrl-C, SIGTERM, SIGHUP, end of input) is
+// acted on; the console has already shown "^C" and ended the line.
+struct BreakEnd {};
+
+[[noreturn]] void EndProcess(int code);
+
+// Ends the process with run-time error `code`. `detail` is "FILE: reason".
+[[noreturn]] void RunError(int code, std::string detail,
+                           std::source_location where = std::source_location::current());
+
+// Maps a host errno onto a run-time error code. For ENOENT the code depends
+// on whether the directory above `path` exists (2) or not (3).
+int CodeForErrno(int err, std::string_view path);
+
+// RunError for a failed host call on `path`; the reason is strerror(err).
+[[noreturn]] void RunErrorForErrno(int err, std::string_view path,
+                                   std::source_location where = std::source_location::current());
+
+// "Runtime error NNN at XXXX:XXXX." followed by CR LF.
+std::string RunErrorMessage(int code, Place place);
+
+// Bytes below 20h and 7Fh as \xNN, for one line on standard error.
+std::string EscapeForLog(std::string_view text);
+
+// Exit code for Break.
+constexpr int kBreakExitCode = 255;

@@ -1,0 +1,218 @@
+// Helpers shared by the test suites.
+#include "shell/test_support.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "shell/console.h"
+#include "shell/files.h"
+#include "shell/run_error.h"
+#include "shell/signals.h"
+
+ScratchDir::ScratchDir() {
+  char buf[4096];
+  previous_cwd_ = getcwd(buf, sizeof buf) ? buf : "/";
+  std::string tmpl = std::filesystem::temp_directory_path().string() + "/rororido-test-XXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  if (!mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = name.data();
+  // Reachable by the unprivileged user of as_nobody runs.
+  chmod(path_.c_str(), 0777);
+  if (chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
+}
+
+ScratchDir::~ScratchDir() {
+  if (chdir(previous_cwd_.c_str()) != 0) {
+    // Nothing sensible to do in a destructor.
+  }
+  std::error_code ec;
+  // Restore write bits so that read-only fixtures can be removed.
+  for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (!it->is_symlink(ec)) chmod(it->path().c_str(), 0777);
+  }
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string ScratchDir::operator/(std::string_view name) const {
+  return path_ + "/" + std::string(name);
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFileBytes(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot write " + path);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> ListDir(const std::string& path) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(path.c_str());
+  if (!dir) return names;
+  while (dirent* e = readdir(dir)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void UseTestConsole(std::string keys) {
+  ClearBreak();
+  ConsoleSetBackends(MakeSilentOutput(), MakeScriptedInput(std::move(keys)));
+}
+
+Ending RunCommand(const std::function<void()>& fn) {
+  Ending ending;
+  try {
+    fn();
+  } catch (const ProcessEnd& e) {
+    ending.kind = Ending::kEnd;
+    ending.code = e.code;
+  } catch (const RunErrorEnd& e) {
+    ending.kind = Ending::kRunError;
+    ending.code = e.code;
+    ending.detail = e.detail;
+    ending.message = RunErrorMessage(e.code, e.place);
+  } catch (const BreakEnd&) {
+    ending.kind = Ending::kBreak;
+    ending.code = kBreakExitCode;
+  }
+  if (ending.kind != Ending::kEnd && ending.kind != Ending::kReturned) RemoveTemporaryFiles();
+  ClearBreak();
+  return ending;
+}
+
+std::string BinaryPath() {
+#ifdef RORORIDO_BINARY
+  return RORORIDO_BINARY;
+#else
+  return "rororido";
+#endif
+}
+
+bool RunningAsRoot() { return geteuid() == 0; }
+
+namespace {
+
+void Drain(int fd, std::string& into) {
+  char buf[65536];
+  ssize_t n = read(fd, buf, sizeof buf);
+  if (n > 0) into.append(buf, static_cast<size_t>(n));
+}
+
+}  // namespace
+
+BinaryRun RunBinary(const BinaryOptions& options) {
+  int in_pipe[2], out_pipe[2], err_pipe[2];
+  if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe failed");
+  std::string binary = BinaryPath();
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    dup2(in_pipe[0], 0);
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
+      close(fd);
+    if (options.cwd != "." && chdir(options.cwd.c_str()) != 0) _exit(121);
+    if (options.file_size_limit >= 0) {
+      struct rlimit rl;
+      rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(options.file_size_limit);
+      setrlimit(RLIMIT_FSIZE, &rl);
+    }
+    if (options.as_nobody) {
+      if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(122);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(binary.c_str()));
+    for (const auto& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  signal(SIGPIPE, SIG_IGN);
+  // Feed the input in one go: tests keep it small.
+  size_t off = 0;
+  fcntl(in_pipe[1], F_SETFL, O_NONBLOCK);
+  BinaryRun run;
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  bool out_open = true, err_open = true;
+  int in_fd = in_pipe[1];
+  while (out_open || err_open) {
+    if (in_fd >= 0 && off >= options.input.size()) {
+      close(in_fd);
+      in_fd = -1;
+    }
+    pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {in_fd, POLLOUT, 0}};
+    if (!out_open) fds[0].fd = -1;
+    if (!err_open) fds[1].fd = -1;
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (elapsed > options.timeout_ms) {
+      run.timed_out = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    if (poll(fds, 3, 100) < 0 && errno != EINTR) break;
+    if (fds[0].revents) {
+      size_t before = run.out.size();
+      Drain(out_pipe[0], run.out);
+      if (run.out.size() == before) out_open = false;
+    }
+    if (fds[1].revents) {
+      size_t before = run.err.size();
+      Drain(err_pipe[0], run.err);
+      if (run.err.size() == before) err_open = false;
+    }
+    if (in_fd >= 0 && fds[2].revents) {
+      ssize_t n = write(in_fd, options.input.data() + off, options.input.size() - off);
+      if (n > 0) off += static_cast<size_t>(n);
+      else if (n < 0 && errno != EAGAIN) off = options.input.size();
+    }
+  }
+  if (in_fd >= 0) close(in_fd);
+  close(out_pipe[0]);
+  close(err_pipe[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  return run;
+}

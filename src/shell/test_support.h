@@ -1,0 +1,68 @@
+// Helpers shared by the test suites: scratch folders, a scripted console,
+// commands run in-process, and the real binary run in a child process.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A fresh folder under the system's temporary directory that the test runs
+// in (the current directory) and that is removed afterwards.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& Path() const { return path_; }
+  // Path of a name inside the folder.
+  std::string operator/(std::string_view name) const;
+
+ private:
+  std::string path_;
+  std::string previous_cwd_;
+};
+
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, std::string_view bytes);
+bool PathExists(const std::string& path);
+// Names in a folder, sorted, "." and ".." left out.
+std::vector<std::string> ListDir(const std::string& path);
+
+// Installs the silent output and these DOS key bytes as the keyboard; resets
+// the screen model.
+void UseTestConsole(std::string keys = "");
+
+// How a command that ends the process ended, when run in-process.
+struct Ending {
+  enum Kind { kReturned, kEnd, kRunError, kBreak } kind = kReturned;
+  int code = 0;            // exit code (255 for Break)
+  std::string detail;      // RunError's "FILE: reason"
+  std::string message;     // RunError's "Runtime error ..." text
+};
+// Runs fn, catching the ending; temporary files are removed as main does.
+Ending RunCommand(const std::function<void()>& fn);
+
+// The real binary, run in a child process.
+struct BinaryRun {
+  int exit_code = -1;  // -1 when killed by a signal
+  int signal = 0;
+  bool timed_out = false;
+  std::string out;
+  std::string err;
+};
+struct BinaryOptions {
+  std::vector<std::string> args;
+  std::string input;             // bytes on standard input (a pipe)
+  std::string cwd = ".";
+  int timeout_ms = 20000;
+  long file_size_limit = -1;     // RLIMIT_FSIZE in bytes, -1 for none
+  bool as_nobody = false;        // drop to uid/gid 65534 (needs root)
+};
+BinaryRun RunBinary(const BinaryOptions& options);
+std::string BinaryPath();
+
+// True when the tests run as root (some permission cases need a non-root
+// user, which RunBinary's as_nobody gives).
+bool RunningAsRoot();
