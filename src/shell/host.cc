@@ -2,6 +2,7 @@
 #include "shell/host.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 namespace {
