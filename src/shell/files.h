@@ -109,3 +109,7 @@ class RecordFile {
  private:
   std::unique_ptr<RecordFileState> state_;
 };
+
+// Why FileExists is false for a name that is there: "PATH: reason"; empty
+// when the file is simply missing or FileExists is true.
+std::string WhyNotReadable(std::string_view dos_name);

@@ -1,2 +1,79 @@
-// Entry point. Placeholder.
-int main() { return 0; }
+// The entry point: chooses the command from the first argument and is the
+// one place that ends the process.
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "bulletin/run.h"
+#include "settings/converter.h"
+#include "settings/editor.h"
+#include "shell/console.h"
+#include "shell/files.h"
+#include "shell/run_error.h"
+#include "shell/signals.h"
+
+namespace {
+
+constexpr char kSettingsFile[] = "RORORIDO.CFG";
+
+void Beep() {
+  Tone(500);
+  Wait(500);
+  Silence();
+}
+
+[[noreturn]] void ShowMissingSettings() {
+  ClearScreen();
+  Beep();
+  SetColor(7);
+  Write("File Not Found: ");
+  SetColor(140);
+  Write(kSettingsFile);
+  Beep();
+  Wait(5000);
+  LineEnd();
+  SetColor(15);
+  WriteLine("Type 'RORORIDO /C' at DOS prompt.");
+  LineEnd();
+  EndProcess(0);
+}
+
+[[noreturn]] void Dispatch(const std::string& command) {
+  if (command == "/C" || command == "/c") ConfigureSettings();
+  if (command == "/U" || command == "/u") UpdateSettings();
+  if (FileExists(kSettingsFile)) RunBulletins();
+  // A settings file that is there but cannot be read gets the same screen;
+  // a cron job still learns why.
+  std::string why = WhyNotReadable(kSettingsFile);
+  if (!why.empty()) std::fprintf(stderr, "rororido: %s\n", EscapeForLog(why).c_str());
+  ShowMissingSettings();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PrepareProcess();
+  ConsoleInit();
+  int code = 0;
+  std::string trailer;
+  std::string diagnostic;
+  try {
+    Dispatch(argc > 1 ? argv[1] : "");
+  } catch (const ProcessEnd& end) {
+    code = end.code;
+  } catch (const RunErrorEnd& error) {
+    code = error.code;
+    trailer = RunErrorMessage(error.code, error.place);
+    diagnostic = error.detail;
+  } catch (const BreakEnd&) {
+    code = kBreakExitCode;
+  } catch (const std::bad_alloc&) {
+    code = 203;  // heap overflow
+    trailer = RunErrorMessage(code, Place{});
+    diagnostic = "out of memory";
+  }
+  ConsoleFinish(trailer);
+  RemoveTemporaryFiles();
+  if (!diagnostic.empty()) std::fprintf(stderr, "rororido: %s\n", EscapeForLog(diagnostic).c_str());
+  return code;
+}

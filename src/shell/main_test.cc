@@ -1,1 +1,47 @@
-// Tests to come.
+// The real binary: command dispatch and the missing-settings message.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "shell/test_support.h"
+
+namespace {
+
+constexpr char kMissingScreen[] =
+    "File Not Found: RORORIDO.CFG\n"
+    "Type 'RORORIDO /C' at DOS prompt.\n";
+
+TEST(MainTest, NoSettingsFileShowsTheMessageAndEndsWithZero) {
+  ScratchDir dir;
+  // Anything that is not one of the four command forms asks for a run.
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{}, {"-C"}, {"/CX"}, {"/c "}, {"/u2"}, {"C"}, {""}, {"/x", "/C"}}) {
+    BinaryRun run = RunBinary({.args = args});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, kMissingScreen) << (args.empty() ? "(none)" : args[0]);
+    EXPECT_EQ(run.err, "");
+  }
+  EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{});
+}
+
+TEST(MainTest, CommandFormsDoNotShowTheMessage) {
+  for (const char* command : {"/C", "/c", "/U", "/u"}) {
+    ScratchDir dir;
+    BinaryRun run = RunBinary({.args = {command}, .input = "n"});
+    EXPECT_EQ(run.out.find("File Not Found"), std::string::npos) << command;
+  }
+}
+
+TEST(MainTest, UnreadableSettingsFileShowsTheMessageAndTheReason) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs root to run as nobody";
+  ScratchDir dir;
+  WriteFileBytes(dir / "RORORIDO.CFG", "C:\\RG\\DATA\r\n");
+  chmod((dir / "RORORIDO.CFG").c_str(), 0200);
+  BinaryRun run = RunBinary({.as_nobody = true});
+  if (run.exit_code == 127) GTEST_SKIP() << "the binary is not reachable by nobody here";
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, kMissingScreen);
+  EXPECT_NE(run.err.find("RORORIDO.CFG: Permission denied"), std::string::npos) << run.err;
+}
+
+}  // namespace
