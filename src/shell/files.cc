@@ -56,6 +56,10 @@ int HostOpen(const std::string& path, int flags, mode_t mode = 0) {
   return Retry([&] { return g_host.open(path.c_str(), flags | kOpenFlags, mode); });
 }
 
+off_t HostLseek(int fd, off_t offset) {
+  return Retry([&] { return g_host.lseek(fd, offset, SEEK_SET); });
+}
+
 int HostFstat(int fd, struct stat* st) {
   return Retry([&] { return g_host.fstat(fd, st); });
 }
@@ -129,6 +133,7 @@ std::string DirectoryOf(const std::string& path) {
 
 // Follows a chain of symbolic links to the file they name; the links stay.
 std::string ResolveLinks(std::string path, Where where) {
+  const std::string named = path;
   for (int i = 0; i < kMaxLinks; ++i) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
@@ -139,7 +144,7 @@ std::string ResolveLinks(std::string path, Where where) {
     if (next.empty()) RunErrorForErrno(ENOENT, path, where);
     path = next[0] == '/' ? next : DirectoryOf(path) + "/" + next;
   }
-  RunErrorForErrno(ELOOP, path, where);
+  RunErrorForErrno(ELOOP, named, where);
 }
 
 bool WritableByUs(const std::string& path) {
@@ -425,7 +430,7 @@ void BeginWrite(TextFileState& s, bool must_exist, Where where) {
       s.mode = TextFileState::kWriting;
       s.in_place = true;
     }
-    if (s.in_place) CheckOpensForWriting(s, where);
+    if (s.in_place && s.target_exists) CheckOpensForWriting(s, where);
   } catch (...) {
     Abandon(s);
     throw;
@@ -450,12 +455,12 @@ void CopyForAppend(TextFileState& s, Where where) {
   uint8_t tail[kAppendTail];
   int64_t tail_start = std::max<int64_t>(0, size - static_cast<int64_t>(kAppendTail));
   if (size > 0) {
-    if (g_host.lseek(fd, tail_start, SEEK_SET) < 0) AbandonWithErrno(s, errno, where);
+    if (HostLseek(fd, tail_start) < 0) AbandonWithErrno(s, errno, where);
     ssize_t n = ReadFully(fd, tail, static_cast<size_t>(size - tail_start));
     if (n < 0) AbandonWithErrno(s, errno, where);
     if (const void* end = std::memchr(tail, kEndOfText, static_cast<size_t>(n)))
       keep = tail_start + (static_cast<const uint8_t*>(end) - tail);
-    if (g_host.lseek(fd, 0, SEEK_SET) < 0) AbandonWithErrno(s, errno, where);
+    if (HostLseek(fd, 0) < 0) AbandonWithErrno(s, errno, where);
   }
   std::vector<char> block(kBufferSize);
   while (keep > 0) {
@@ -492,7 +497,9 @@ void CommitTemporary(TextFileState& s, Where where) {
 }
 
 void CommitInPlace(TextFileState& s, Where where) {
-  s.fd = HostOpen(s.path, O_WRONLY | O_TRUNC);
+  // A new file is written in place only when no temporary file could be
+  // had; it is created now, not before.
+  s.fd = HostOpen(s.path, O_WRONLY | O_TRUNC | O_CREAT, 0666);
   if (s.fd < 0) AbandonWithErrno(s, errno, where);
   int err = WriteFully(s.fd, s.pending.data(), s.pending.size());
   if (err) AbandonWithErrno(s, err, where);
@@ -744,7 +751,7 @@ void FillCache(RecordFileState& s, Where where) {
   if (s.cache_len > 0 && s.pos < s.cache_start) start = std::max<int64_t>(0, s.pos + size - block);
   s.cache.resize(static_cast<size_t>(block));
   s.cache_len = 0;
-  if (g_host.lseek(s.fd, start, SEEK_SET) < 0) RunErrorForErrno(errno, s.path, where);
+  if (HostLseek(s.fd, start) < 0) RunErrorForErrno(errno, s.path, where);
   ssize_t n = ReadFully(s.fd, s.cache.data(), static_cast<size_t>(block));
   if (n < 0) RunErrorForErrno(errno, s.path, where);
   s.cache_start = start;
