@@ -13,23 +13,21 @@ int32_t I32(const uint8_t* p) {
   return static_cast<int32_t>(v);
 }
 
-std::string ShortString(const uint8_t* record, StringField field) {
+void ShortString(const uint8_t* record, StringField field, std::string& into) {
   const uint8_t* p = record + field.offset;
   size_t length = std::min<size_t>(p[0], field.span - 1);
-  return std::string(reinterpret_cast<const char*>(p + 1), length);
+  into.assign(reinterpret_cast<const char*>(p + 1), length);
 }
 
 }  // namespace
 
-LastOnRecord DecodeLastOn(const uint8_t* bytes) {
-  LastOnRecord r;
+void DecodeLastOn(const uint8_t* bytes, LastOnRecord& r) {
   r.number = I32(bytes);
-  r.name = ShortString(bytes, kLastOnName);
-  r.city = ShortString(bytes, kLastOnCity);
-  r.speed = ShortString(bytes, kLastOnSpeed);
-  r.time = ShortString(bytes, kLastOnTime);
+  ShortString(bytes, kLastOnName, r.name);
+  ShortString(bytes, kLastOnCity, r.city);
+  ShortString(bytes, kLastOnSpeed, r.speed);
+  ShortString(bytes, kLastOnTime, r.time);
   r.new_user = bytes[kLastOnNewUser];
-  return r;
 }
 
 HistoryRecord DecodeHistory(const uint8_t* bytes) {
@@ -43,29 +41,27 @@ HistoryRecord DecodeHistory(const uint8_t* bytes) {
   return r;
 }
 
-LastCallRecord DecodeLastCall(const uint8_t* bytes) {
-  LastCallRecord r;
-  r.system_name = ShortString(bytes, kLastCallSystem);
-  r.second_text = ShortString(bytes, kLastCallSecond);
+void DecodeLastCall(const uint8_t* bytes, LastCallRecord& r) {
+  ShortString(bytes, kLastCallSystem, r.system_name);
+  ShortString(bytes, kLastCallSecond, r.second_text);
   r.zone = U16(bytes + 72);
   r.net = U16(bytes + 74);
   r.node = U16(bytes + 76);
   r.point = U16(bytes + 78);
-  return r;
 }
 
-LastOnRecord ReadLastOn(RecordFile& laston, int16_t index) {
+void ReadLastOn(RecordFile& laston, int16_t index, LastOnRecord& buffer) {
   uint8_t buf[kLastOnSize];
   laston.Seek(index);
   laston.Read(buf);
-  return DecodeLastOn(buf);
+  DecodeLastOn(buf, buffer);
 }
 
-LastCallRecord ReadLastCall(RecordFile& lastcall, int16_t index) {
+void ReadLastCall(RecordFile& lastcall, int16_t index, LastCallRecord& buffer) {
   uint8_t buf[kLastCallSize];
   lastcall.Seek(index);
   lastcall.Read(buf);
-  return DecodeLastCall(buf);
+  DecodeLastCall(buf, buffer);
 }
 
 HistoryRecord ReadTodayHistory(RecordFile& history) {

@@ -86,15 +86,16 @@ constexpr size_t kLastOnNewUser = 91;
 constexpr StringField kLastCallSystem{0, 31};
 constexpr StringField kLastCallSecond{31, 41};
 
-// Decoders over one whole record's bytes.
-LastOnRecord DecodeLastOn(const uint8_t* bytes);
+// Decoders over one whole record's bytes, into a buffer that is reused
+// from record to record.
+void DecodeLastOn(const uint8_t* bytes, LastOnRecord& into);
 HistoryRecord DecodeHistory(const uint8_t* bytes);
-LastCallRecord DecodeLastCall(const uint8_t* bytes);
+void DecodeLastCall(const uint8_t* bytes, LastCallRecord& into);
 
-// Seek to record `index` of an open file and read it; a negative index or
-// one at or beyond the last record is run-time error 100.
-LastOnRecord ReadLastOn(RecordFile& laston, int16_t index);
-LastCallRecord ReadLastCall(RecordFile& lastcall, int16_t index);
+// Seek to record `index` of an open file and read it into the buffer; a
+// negative index or one at or beyond the last record is run-time error 100.
+void ReadLastOn(RecordFile& laston, int16_t index, LastOnRecord& buffer);
+void ReadLastCall(RecordFile& lastcall, int16_t index, LastCallRecord& buffer);
 
 // The last record of the open HISTORY.DAT, which is then closed. Reads that
 // record only: an empty file, or one whose size is not a whole number of

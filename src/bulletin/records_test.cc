@@ -11,6 +11,27 @@ namespace {
 
 std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
+LastOnRecord DecodeLastOn(const uint8_t* bytes) {
+  LastOnRecord r;
+  ::DecodeLastOn(bytes, r);
+  return r;
+}
+LastCallRecord DecodeLastCall(const uint8_t* bytes) {
+  LastCallRecord r;
+  ::DecodeLastCall(bytes, r);
+  return r;
+}
+LastOnRecord ReadLastOn(RecordFile& f, int16_t index) {
+  LastOnRecord r;
+  ::ReadLastOn(f, index, r);
+  return r;
+}
+LastCallRecord ReadLastCall(RecordFile& f, int16_t index) {
+  LastCallRecord r;
+  ::ReadLastCall(f, index, r);
+  return r;
+}
+
 TEST(DecodeLastOn, ReadsEveryFieldAtItsOffset) {
   struct Case {
     LastOnRecord record;

@@ -19,60 +19,158 @@ struct Head {
 constexpr Head kHeads[] = {{"#", 3, 3}, {"Time", 2, 2}, {"Name", 9, 9}, {"Call From", 6, 6},
                            {"BPS", 1, 1}};
 
-std::string Ansi(const char* params) { return std::string(1, kEsc) + "[" + params; }
+// Appends {ESC} [ params.
+void Ansi(std::string& f, const char* params) {
+  f += kEsc;
+  f += '[';
+  f += params;
+}
+
+void Run(std::string& f, size_t n, char c) { f.append(n, c); }
 
 std::string BuildAnsiFrame() {
-  const std::string grey_raised = Ansi("0;30;47m");
-  const std::string white = Ansi("1;37m");
+  constexpr const char* kGrey = "0;30;47m";
+  constexpr const char* kWhite = "1;37m";
   std::string f;
-  f += Ansi("40m") + Ansi("2J") + Ansi("0;1;47m") + "\xDA" + std::string(78, '\xC4') +
-       grey_raised + "\xBF";
-  f += white + "\xB3" + std::string(31, ' ') + Ansi("0;31;47m") + "Dovizizidudi v1.3" +
-       std::string(30, ' ') + Ansi("30m") + "\xB3";
-  f += white + "\xC0" + grey_raised + std::string(78, '\xC4') + "\xD9";
+  Ansi(f, "40m");
+  Ansi(f, "2J");
+  Ansi(f, "0;1;47m");
+  f += '\xDA';
+  Run(f, 78, '\xC4');
+  Ansi(f, kGrey);
+  f += '\xBF';
+
+  Ansi(f, kWhite);
+  f += '\xB3';
+  Run(f, 31, ' ');
+  Ansi(f, "0;31;47m");
+  f += "Dovizizidudi v1.3";
+  Run(f, 30, ' ');
+  Ansi(f, "30m");
+  f += '\xB3';
+
+  Ansi(f, kWhite);
+  f += '\xC0';
+  Ansi(f, kGrey);
+  Run(f, 78, '\xC4');
+  f += '\xD9';
+
   for (size_t i = 0; i < std::size(kBoxes); ++i) {
-    f += "\xDA" + std::string(static_cast<size_t>(kBoxes[i]), '\xC4') + white + "\xBF";
-    if (i + 1 < std::size(kBoxes)) f += grey_raised;
+    f += '\xDA';
+    Run(f, static_cast<size_t>(kBoxes[i]), '\xC4');
+    Ansi(f, kWhite);
+    f += '\xBF';
+    if (i + 1 < std::size(kBoxes)) Ansi(f, kGrey);
   }
-  f += grey_raised + "\xB3 " + Ansi("1;33m") + "New " + Ansi("37m") + "\xB3";
+
+  Ansi(f, kGrey);
+  f += "\xB3 ";
+  Ansi(f, "1;33m");
+  f += "New ";
+  Ansi(f, "37m");
+  f += '\xB3';
   for (const Head& h : kHeads) {
-    f += grey_raised + "\xB3" + std::string(static_cast<size_t>(h.before), ' ') + Ansi("1;33m") +
-         h.text + std::string(static_cast<size_t>(h.after), ' ') + Ansi("37m") + "\xB3";
+    Ansi(f, kGrey);
+    f += '\xB3';
+    Run(f, static_cast<size_t>(h.before), ' ');
+    Ansi(f, "1;33m");
+    f += h.text;
+    Run(f, static_cast<size_t>(h.after), ' ');
+    Ansi(f, "37m");
+    f += '\xB3';
   }
-  for (int n : kBoxes)
-    f += grey_raised + "\xC0" + white + std::string(static_cast<size_t>(n), '\xC4') + "\xD9";
-  f += Ansi("40m");
+
+  for (int n : kBoxes) {
+    Ansi(f, kGrey);
+    f += '\xC0';
+    Ansi(f, kWhite);
+    Run(f, static_cast<size_t>(n), '\xC4');
+    f += '\xD9';
+  }
+  Ansi(f, "40m");
   return f;
 }
 
 // Avatar: {16}{01}{a} sets attribute a; {19}{c}{n} repeats c n times.
-std::string Attr(uint8_t a) { return std::string("\x16\x01", 2) + static_cast<char>(a); }
-std::string Repeat(char c, int n) {
-  return std::string(1, '\x19') + c + static_cast<char>(n);
+void Attr(std::string& f, uint8_t a) {
+  f += '\x16';
+  f += '\x01';
+  f += static_cast<char>(a);
+}
+
+void Repeat(std::string& f, char c, int n) {
+  f += '\x19';
+  f += c;
+  f += static_cast<char>(n);
 }
 
 // Runs of 1 to 3 spaces are plain spaces; longer ones a repeat.
-std::string AvatarSpaces(int n) {
-  return n <= 3 ? std::string(static_cast<size_t>(n), ' ') : Repeat(' ', n);
+void AvatarSpaces(std::string& f, int n) {
+  if (n <= 3) {
+    Run(f, static_cast<size_t>(n), ' ');
+  } else {
+    Repeat(f, ' ', n);
+  }
 }
 
 std::string BuildAvatarFrame() {
   std::string f;
-  f += "\x0C" + Attr(0x7F) + "\xDA" + Repeat('\xC4', 78) + Attr(0x70) + "\xBF";
-  f += Attr(0x7F) + "\xB3" + Repeat(' ', 31) + Attr(0x74) + "Visitorlist v1.3" + Repeat(' ', 31) +
-       Attr(0x70) + "\xB3";
-  f += Attr(0x7F) + "\xC0" + Attr(0x70) + Repeat('\xC4', 78) + "\xD9";
+  f += '\x0C';
+  Attr(f, 0x7F);
+  f += '\xDA';
+  Repeat(f, '\xC4', 78);
+  Attr(f, 0x70);
+  f += '\xBF';
+
+  Attr(f, 0x7F);
+  f += '\xB3';
+  Repeat(f, ' ', 31);
+  Attr(f, 0x74);
+  f += "Visitorlist v1.3";
+  Repeat(f, ' ', 31);
+  Attr(f, 0x70);
+  f += '\xB3';
+
+  Attr(f, 0x7F);
+  f += '\xC0';
+  Attr(f, 0x70);
+  Repeat(f, '\xC4', 78);
+  f += '\xD9';
+
   for (size_t i = 0; i < std::size(kBoxes); ++i) {
-    f += "\xDA" + Repeat('\xC4', kBoxes[i]) + Attr(0x7F) + "\xBF";
-    if (i + 1 < std::size(kBoxes)) f += Attr(0x70);
+    f += '\xDA';
+    Repeat(f, '\xC4', kBoxes[i]);
+    Attr(f, 0x7F);
+    f += '\xBF';
+    if (i + 1 < std::size(kBoxes)) Attr(f, 0x70);
   }
-  f += Attr(0x70) + "\xB3 " + Attr(0x7E) + "New " + Attr(0x7F) + "\xB3";
+
+  Attr(f, 0x70);
+  f += "\xB3 ";
+  Attr(f, 0x7E);
+  f += "New ";
+  Attr(f, 0x7F);
+  f += '\xB3';
   for (const Head& h : kHeads) {
-    f += Attr(0x70) + "\xB3" + AvatarSpaces(h.before) + Attr(0x7E) + h.text +
-         AvatarSpaces(h.after) + Attr(0x7F) + "\xB3";
+    Attr(f, 0x70);
+    f += '\xB3';
+    AvatarSpaces(f, h.before);
+    Attr(f, 0x7E);
+    f += h.text;
+    AvatarSpaces(f, h.after);
+    Attr(f, 0x7F);
+    f += '\xB3';
   }
-  for (int n : kBoxes) f += Attr(0x70) + "\xC0" + Attr(0x7F) + Repeat('\xC4', n) + "\xD9";
-  f += Attr(0x0F) + " ";
+
+  for (int n : kBoxes) {
+    Attr(f, 0x70);
+    f += '\xC0';
+    Attr(f, 0x7F);
+    Repeat(f, '\xC4', n);
+    f += '\xD9';
+  }
+  Attr(f, 0x0F);
+  f += ' ';
   return f;
 }
 
@@ -95,31 +193,66 @@ constexpr StatLabels kAvatarStats[6] = {
     kAnsiStats[5],
 };
 
-std::string ColourRow(const RunState& run, const LastOnRecord& r) {
-  std::string row = r.new_user == 1 ? "|12   *    " : "        ";
-  int indent = NumberIndent(r.number);
-  if (indent >= 0)
-    row += std::string(static_cast<size_t>(indent), ' ') + "|" + run.NumberColor + Decimal(r.number);
-  row += "|" + run.TimeColor + "   " + r.time + "   ";
-  row += PadTo("|" + run.NameColor + r.name, 25);
-  row += "  ";
-  row += PadTo("|" + run.CityColor + r.city, 25);
-  row += r.speed.size() == 4 ? "  |" : " |";
-  row += run.BaudColor + r.speed + "\r\n";
-  return row;
+// Appends "|" and a colour setting: a pipe colour code.
+void Pipe(std::string& out, const std::string& colour) {
+  out += '|';
+  out += colour;
 }
 
-std::string ColourMailLine(const char* label, const std::string& colour, const LastCallRecord& r) {
-  std::string pipe = "|" + colour;
-  return label + pipe + r.system_name + " |13\xFA " + pipe + r.second_text + " |13\xFA " + pipe +
-         Decimal(r.zone) + ":" + Decimal(r.net) + "/" + Decimal(r.node) + "." + Decimal(r.point) +
-         "\r\n";
+void AppendColourRow(std::string& row, const RunState& run, const LastOnRecord& r) {
+  row += r.new_user == 1 ? "|12   *    " : "        ";
+  int indent = NumberIndent(r.number);
+  if (indent >= 0) {
+    row.append(static_cast<size_t>(indent), ' ');
+    Pipe(row, run.NumberColor);
+    AppendDecimal(row, r.number);
+  }
+  Pipe(row, run.TimeColor);
+  row += "   ";
+  row += r.time;
+  row += "   ";
+  size_t cell = row.size();
+  Pipe(row, run.NameColor);
+  row += r.name;
+  PadFrom(row, cell, 25);
+  row += "  ";
+  cell = row.size();
+  Pipe(row, run.CityColor);
+  row += r.city;
+  PadFrom(row, cell, 25);
+  row += r.speed.size() == 4 ? "  |" : " |";
+  row += run.BaudColor;
+  row += r.speed;
+  row += "\r\n";
+}
+
+void AppendColourMailLine(std::string& line, const char* label, const std::string& colour,
+                          const LastCallRecord& r) {
+  line += label;
+  Pipe(line, colour);
+  line += r.system_name;
+  line += " |13\xFA ";
+  Pipe(line, colour);
+  line += r.second_text;
+  line += " |13\xFA ";
+  Pipe(line, colour);
+  AppendDecimal(line, r.zone);
+  line += ':';
+  AppendDecimal(line, r.net);
+  line += '/';
+  AppendDecimal(line, r.node);
+  line += '.';
+  AppendDecimal(line, r.point);
+  line += "\r\n";
 }
 
 void WriteRows(RunState& run, TextFile& out) {
+  std::string row;
   for (int16_t i = run.CallerCount;; --i) {
-    run.last_on = ReadLastOn(run.laston, i);
-    out.Write(ColourRow(run, run.last_on));
+    ReadLastOn(run.laston, i, run.last_on);
+    row.clear();
+    AppendColourRow(row, run, run.last_on);
+    out.Write(row);
     if (i == 0) break;
   }
 }
@@ -129,10 +262,14 @@ void WriteMail(RunState& run, TextFile& out) {
   run.lastcall.Open(kLastCallSize);
   out.WriteLine("|13Echo Mail Transfers");
   out.WriteLineEnd();
-  run.last_call = ReadLastCall(run.lastcall, 1);
-  out.Write(ColourMailLine("|10  To: ", run.EchoToColor, run.last_call));
-  run.last_call = ReadLastCall(run.lastcall, 0);
-  out.Write(ColourMailLine("|10From: ", run.EchoFromColor, run.last_call));
+  std::string line;
+  ReadLastCall(run.lastcall, 1, run.last_call);
+  AppendColourMailLine(line, "|10  To: ", run.EchoToColor, run.last_call);
+  out.Write(line);
+  line.clear();
+  ReadLastCall(run.lastcall, 0, run.last_call);
+  AppendColourMailLine(line, "|10From: ", run.EchoFromColor, run.last_call);
+  out.Write(line);
 }
 
 }  // namespace

@@ -12,13 +12,29 @@ constexpr int kBoxes[] = {5, 7, 8, 22, 21, 5};
 
 std::string BuildPlainFrame() {
   std::string f;
-  f += "\xDA" + std::string(78, '\xC4') + "\xBF";
-  f += "\xB3" + std::string(31, ' ') + "Dovizizidudi v1.3" + std::string(30, ' ') + "\xB3";
-  f += "\xC0" + std::string(78, '\xC4') + "\xD9";
-  for (int n : kBoxes) f += "\xDA" + std::string(n, '\xC4') + "\xBF";
+  f += '\xDA';
+  f.append(78, '\xC4');
+  f += '\xBF';
+  f += '\xB3';
+  f.append(31, ' ');
+  f += "Dovizizidudi v1.3";
+  f.append(30, ' ');
+  f += '\xB3';
+  f += '\xC0';
+  f.append(78, '\xC4');
+  f += '\xD9';
+  for (int n : kBoxes) {
+    f += '\xDA';
+    f.append(static_cast<size_t>(n), '\xC4');
+    f += '\xBF';
+  }
   f += "\xB3 New \xB3\xB3   #   \xB3\xB3  Time  \xB3\xB3         Name         \xB3\xB3"
        "      Call From      \xB3\xB3 BPS \xB3";
-  for (int n : kBoxes) f += "\xC0" + std::string(n, '\xC4') + "\xD9";
+  for (int n : kBoxes) {
+    f += '\xC0';
+    f.append(static_cast<size_t>(n), '\xC4');
+    f += '\xD9';
+  }
   return f;
 }
 
@@ -31,24 +47,42 @@ constexpr StatLabels kPlainStats[6] = {
     {"  Feedback:  ", "  Feedback: ", nullptr},
 };
 
-std::string CallerRow(const LastOnRecord& r) {
-  std::string row = r.new_user == 1 ? "   *    " : "        ";
+void AppendCallerRow(std::string& row, const LastOnRecord& r) {
+  row += r.new_user == 1 ? "   *    " : "        ";
   int indent = NumberIndent(r.number);
-  if (indent >= 0) row += std::string(static_cast<size_t>(indent), ' ') + Decimal(r.number);
-  row += "   " + r.time + "   ";
-  row += PadTo(r.name, 22);
+  if (indent >= 0) {
+    row.append(static_cast<size_t>(indent), ' ');
+    AppendDecimal(row, r.number);
+  }
+  row += "   ";
+  row += r.time;
+  row += "   ";
+  size_t cell = row.size();
+  row += r.name;
+  PadFrom(row, cell, 22);
   row += "  ";
-  row += PadTo(r.city, 22);
-  row += " ";
-  if (r.speed.size() == 4) row += " ";
+  cell = row.size();
+  row += r.city;
+  PadFrom(row, cell, 22);
+  row += r.speed.size() == 4 ? "  " : " ";
   row += r.speed;
   row += "\r\n";
-  return row;
 }
 
-std::string MailLine(const char* label, const LastCallRecord& r) {
-  return label + r.system_name + " \xFA " + r.second_text + " \xFA " + Decimal(r.zone) + ":" +
-         Decimal(r.net) + "/" + Decimal(r.node) + "." + Decimal(r.point) + "\r\n";
+void AppendMailLine(std::string& line, const char* label, const LastCallRecord& r) {
+  line += label;
+  line += r.system_name;
+  line += " \xFA ";
+  line += r.second_text;
+  line += " \xFA ";
+  AppendDecimal(line, r.zone);
+  line += ':';
+  AppendDecimal(line, r.net);
+  line += '/';
+  AppendDecimal(line, r.node);
+  line += '.';
+  AppendDecimal(line, r.point);
+  line += "\r\n";
 }
 
 }  // namespace
@@ -58,10 +92,10 @@ const std::string& PlainFrame() {
   return frame;
 }
 
-std::string Decimal(int64_t value) {
+void AppendDecimal(std::string& out, int64_t value) {
   char text[24];
   auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
+  out.append(text, result.ptr);
 }
 
 int NumberIndent(int32_t number) {
@@ -72,9 +106,8 @@ int NumberIndent(int32_t number) {
   return -1;
 }
 
-std::string PadTo(std::string text, size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
+void PadFrom(std::string& out, size_t start, size_t width) {
+  if (out.size() - start < width) out.append(width - (out.size() - start), ' ');
 }
 
 std::string StatsItems(const HistoryRecord& today, const StatLabels (&labels)[6]) {
@@ -86,7 +119,9 @@ std::string StatsItems(const HistoryRecord& today, const StatLabels (&labels)[6]
                         : counts[i] <= 99  ? labels[i].tens
                         : counts[i] <= 999 ? labels[i].hundreds
                                            : nullptr;
-    if (label) items += label + Decimal(counts[i]);
+    if (!label) continue;
+    items += label;
+    AppendDecimal(items, counts[i]);
   }
   return items;
 }
@@ -96,9 +131,12 @@ void WriteAscBulletin(RunState& run) {
   if (IsNo(run.AllowAbort)) out.Write("@!");
   out.Write("@7");
   out.Write(PlainFrame());
+  std::string row;
   for (int16_t i = run.CallerCount;; --i) {
-    run.last_on = ReadLastOn(run.laston, i);
-    out.Write(CallerRow(run.last_on));
+    ReadLastOn(run.laston, i, run.last_on);
+    row.clear();
+    AppendCallerRow(row, run.last_on);
+    out.Write(row);
     if (i == 0) break;
   }
   out.WriteLineEnd();
@@ -111,10 +149,14 @@ void WriteAscBulletin(RunState& run) {
     run.lastcall.Open(kLastCallSize);
     out.WriteLine("Echo Mail Transfers");
     out.WriteLineEnd();
-    run.last_call = ReadLastCall(run.lastcall, 1);
-    out.Write(MailLine("  To: ", run.last_call));
-    run.last_call = ReadLastCall(run.lastcall, 0);
-    out.Write(MailLine("From: ", run.last_call));
+    std::string line;
+    ReadLastCall(run.lastcall, 1, run.last_call);
+    AppendMailLine(line, "  To: ", run.last_call);
+    out.Write(line);
+    line.clear();
+    ReadLastCall(run.lastcall, 0, run.last_call);
+    AppendMailLine(line, "From: ", run.last_call);
+    out.Write(line);
   }
   out.WriteLineEnd();
   if (IsYes(run.PauseAtEnd)) out.WriteLine("@9");

@@ -20,8 +20,9 @@ void WriteAscBulletin(RunState& run);
 // (100000 and above).
 int NumberIndent(int32_t number);
 
-// text followed by spaces up to width; a longer text is left whole.
-std::string PadTo(std::string text, size_t width);
+// Appends spaces to `out` until it is `width` longer than at `start`; a
+// longer cell is left whole.
+void PadFrom(std::string& out, size_t start, size_t width);
 
 // One statistics item's labels by the count's range: 0-9, 10-99, 100-999;
 // nullptr leaves the item out. Counts above 999 are always left out.
@@ -34,5 +35,5 @@ struct StatLabels {
 // feedback; each label followed by its count.
 std::string StatsItems(const HistoryRecord& today, const StatLabels (&labels)[6]);
 
-// The decimal text of a number, "-" when negative.
-std::string Decimal(int64_t value);
+// Appends the decimal text of a number, "-" when negative.
+void AppendDecimal(std::string& out, int64_t value);
