@@ -9,6 +9,7 @@
 
 #include "shell/console.h"
 #include "shell/maker.h"
+#include "shell/signals.h"
 #include "shell/test_support.h"
 
 namespace {
@@ -73,7 +74,8 @@ TEST(ConverterTest, WarningScreenAndPrompt) {
 }
 
 TEST(ConverterTest, NoLeavesTheFileAndAnEmptyScreen) {
-  for (std::string keys : {"\r", "n", "N", "x\0\x31z\r"}) {
+  for (std::string keys : {std::string("\r"), std::string("n"), std::string("N"),
+                           std::string("x\0\x31z\r", 5)}) {
     ScratchDir dir;
     WriteFileBytes("RORORIDO.CFG", Lines(Numbered(12)));
     Ending end = Update(keys);
@@ -206,6 +208,35 @@ TEST(ConverterTest, ReadOnlySettingsFileStopsWith5Unchanged) {
   EXPECT_EQ(end.kind, Ending::kRunError);
   EXPECT_EQ(end.code, 5);
   EXPECT_EQ(Row(7), " : C:\\X");  // the directory was asked for first
+  EXPECT_EQ(Cfg(), Lines(Numbered(12)));
+  EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"RORORIDO.CFG"});
+}
+
+// Raises Break as the screen is cleared for the nth time.
+class BreakAtClear : public ConsoleOutput {
+ public:
+  explicit BreakAtClear(int n) : n_(n) {}
+  void Show(const Screen&, const ConsoleChange& change) override {
+    if (change.cleared && --n_ == 0) RaiseBreak();
+  }
+  void Bell() override {}
+  void Sleep(int) override {}
+  void Finish(const Screen&, std::string_view) override {}
+
+ private:
+  int n_;
+};
+
+TEST(ConverterTest, BreakBetweenRewriteAndAppendLeavesTheOldFile) {
+  ScratchDir dir;
+  WriteFileBytes("RORORIDO.CFG", Lines(Numbered(12)));
+  UseTestConsole();
+  // The fourth clear is the "Updating" screen: the new file is being
+  // written then.
+  ConsoleSetBackends(std::make_unique<BreakAtClear>(4), MakeScriptedInput("YDATA\r"));
+  Ending end = RunCommand([] { UpdateSettings(); });
+  EXPECT_EQ(end.kind, Ending::kBreak);
+  EXPECT_EQ(Rows(), "^C\n");
   EXPECT_EQ(Cfg(), Lines(Numbered(12)));
   EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"RORORIDO.CFG"});
 }

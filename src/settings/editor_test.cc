@@ -167,14 +167,15 @@ TEST(EditorTest, AcceptedKeyIsEchoedAndTheFieldOpensAtColumn36) {
 TEST(EditorTest, LongValuePushesRowsDownButFieldsOpenOnFixedRows) {
   ScratchDir dir;
   std::vector<std::string> values = kDefaults;
-  values[0] = std::string(125, 'd');  // fills row 4 from column 36 and all of row 5
+  values[10] = std::string(100, 'd');  // K runs on into row 15
   WriteFileBytes("RORORIDO.CFG", Lines(values));
-  Ending end = Configure("B");
+  Ending end = Configure("L");
   EXPECT_EQ(end.kind, Ending::kBreak);
-  EXPECT_EQ(Row(6), "");
-  EXPECT_EQ(Row(7).substr(0, 2), "B.");
-  // Item B opens on row 5; the rest of the row was cleared first.
-  EXPECT_EQ(Row(5), std::string(35, 'd') + "C:\\RG\\MISC\\LOGON1^C");
+  EXPECT_EQ(Row(16).substr(0, 2), "L.");
+  EXPECT_EQ(Row(24), "Command Selection: L");
+  // Item L opens on row 15 all the same; the rest of the row was cleared
+  // first.
+  EXPECT_EQ(Row(15), std::string(35, 'd') + "Y^C") << Rows();
 }
 
 TEST(EditorTest, EachItemIsEditedAndSaved) {
@@ -272,11 +273,12 @@ TEST(EditorTest, DataDirectoryWithoutTheBbsFilesEndsOnTheMissingFileScreen) {
     EXPECT_EQ(end.code, 0) << c.name;
     EXPECT_EQ(Cfg(), Lines(kDefaults)) << c.name;
 
-    EXPECT_EQ(Rows(), "Error Does Not Exist: " + c.shown + "\n[\xFE Hit Enter \xFE]\n") << c.name;
+    const std::string message = c.shown.empty() ? "Error Does Not Exist:" : "Error Does Not Exist: " + c.shown;
+    EXPECT_EQ(Rows(), message + "\n[\xFE Hit Enter \xFE]\n") << c.name;
     EXPECT_EQ(Attr(1, 1), 7);
     for (size_t x = 23; x < 23 + c.shown.size(); ++x) EXPECT_EQ(Attr(x, 1), 12 | kBlink);
-    const uint8_t hint[] = {9, 15, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 15, 9};
-    for (int x = 1; x <= 14; ++x) EXPECT_EQ(Attr(x, 2), hint[x - 1]) << x;
+    const uint8_t hint[] = {9, 15, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 15, 9};
+    for (int x = 1; x <= 15; ++x) EXPECT_EQ(Attr(x, 2), hint[x - 1]) << x;
     EXPECT_EQ(ConsoleScreen().attr, 7);
 
     // A beep, the name, a second beep, then five seconds with the message
@@ -285,7 +287,7 @@ TEST(EditorTest, DataDirectoryWithoutTheBbsFilesEndsOnTheMissingFileScreen) {
     const int waits[] = {0, 500, 0, 500, 5000};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(events[i].wait_ms, waits[i]) << i;
     EXPECT_EQ(Row(events[0].screen, 1), "");
-    EXPECT_EQ(Row(events[4].screen, 1), "Error Does Not Exist: " + c.shown);
+    EXPECT_EQ(Row(events[4].screen, 1), message);
     EXPECT_EQ(Row(events[4].screen, 2), "");
   }
 }
