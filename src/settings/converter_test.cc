@@ -5,9 +5,12 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include "shell/console.h"
+#include "shell/host_fault.h"
 #include "shell/maker.h"
 #include "shell/signals.h"
 #include "shell/test_support.h"
@@ -239,6 +242,41 @@ TEST(ConverterTest, BreakBetweenRewriteAndAppendLeavesTheOldFile) {
   EXPECT_EQ(Rows(), "^C\n");
   EXPECT_EQ(Cfg(), Lines(Numbered(12)));
   EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"RORORIDO.CFG"});
+}
+
+TEST(ConverterTest, AnyFailingHostCallLeavesTheOldOrTheNewFile) {
+  std::vector<std::string> converted = Numbered(12);
+  converted[0] = "DATA";
+  converted.push_back("Y");
+  converted.push_back("Y");
+  int calls = 0;
+  {
+    ScratchDir dir;
+    WriteFileBytes("RORORIDO.CFG", Lines(Numbered(12)));
+    HostFault fault;
+    ASSERT_EQ(Update("YDATA\r").kind, Ending::kEnd);
+    calls = fault.Count(HostCall::kAny);
+  }
+  ASSERT_GT(calls, 0);
+  for (int k = 1; k <= calls; ++k) {
+    ScratchDir dir;
+    WriteFileBytes("RORORIDO.CFG", Lines(Numbered(12)));
+    Ending end;
+    {
+      HostFault fault;
+      fault.FailNth(HostCall::kAny, k, EIO);
+      end = Update("YDATA\r");
+    }
+    std::string now = Cfg();
+    if (end.kind == Ending::kRunError) {
+      EXPECT_EQ(now, Lines(Numbered(12))) << "call " << k;
+    } else {
+      // A failure the file layer may pass over (a cleanup call): the
+      // conversion then completed.
+      EXPECT_EQ(now, Lines(converted)) << "call " << k;
+    }
+    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"RORORIDO.CFG"}) << "call " << k;
+  }
 }
 
 // The real binary, keys on standard input.

@@ -136,14 +136,31 @@ void CheckDataDir(const std::string& data_dir) {
   EndProcess(0);
 }
 
+// True when the name is there but cannot be read (no permission, a
+// directory): such a file is never taken for a missing one.
+bool ThereButUnreadable() { return !WhyNotReadable(kSettingsFileName).empty(); }
+
 }  // namespace
 
 void ConfigureSettings() {
   Settings settings;
-  if (!FileExists(kSettingsFileName)) CreateDefaultFile(settings);
+  bool held = false;
+  if (!FileExists(kSettingsFileName)) {
+    // Defaults only for a missing file; reading an unreadable one ends on
+    // the run-time error that says why, instead of overwriting it.
+    if (ThereButUnreadable()) ReadSettings();
+    CreateDefaultFile(settings);
+    held = true;
+  }
   for (;;) {
-    // A file that vanished since the last save leaves the values held.
-    if (FileExists(kSettingsFileName)) settings = ReadSettings();
+    // A file that vanished since the last save leaves the values held; with
+    // nothing held yet, or a file that is there but unreadable, the read
+    // itself reports the failure, so no save ever writes values that were
+    // not read.
+    if (FileExists(kSettingsFileName) || !held || ThereButUnreadable()) {
+      settings = ReadSettings();
+      held = true;
+    }
     DrawMenu(settings);
     uint8_t key = ReadCommand();
     SetColor(12);

@@ -5,9 +5,12 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include "shell/console.h"
+#include "shell/host_fault.h"
 #include "shell/maker.h"
 #include "shell/test_support.h"
 
@@ -303,6 +306,37 @@ TEST(EditorTest, ReadOnlySettingsFileFailsTheSaveWith5) {
   EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"RORORIDO.CFG"});
 }
 
+TEST(EditorTest, AnyFailingHostCallOfASaveLeavesTheOldOrTheNewFile) {
+  std::vector<std::string> edited = kDefaults;
+  edited[2] = "07";
+  const std::string keys = "C\b\b07\rq";
+  int calls = 0;
+  {
+    ScratchDir dir;
+    WriteFileBytes("RORORIDO.CFG", Lines(kDefaults));
+    HostFault fault;
+    ASSERT_EQ(Configure(keys).kind, Ending::kEnd);
+    calls = fault.Count(HostCall::kAny);
+  }
+  ASSERT_GT(calls, 0);
+  for (int k = 1; k <= calls; ++k) {
+    ScratchDir dir;
+    WriteFileBytes("RORORIDO.CFG", Lines(kDefaults));
+    Ending end;
+    {
+      HostFault fault;
+      fault.FailNth(HostCall::kAny, k, ENOSPC);
+      end = Configure(keys);
+    }
+    std::string now = Cfg();
+    EXPECT_TRUE(now == Lines(kDefaults) || now == Lines(edited)) << "call " << k << " " << end.kind << " " << end.code << " " << end.detail << " [" << now << "]";
+    if (end.kind == Ending::kRunError) {
+      EXPECT_EQ(end.code, 101) << "call " << k;
+    }
+    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"RORORIDO.CFG"}) << "call " << k;
+  }
+}
+
 // The real binary, keys on standard input.
 
 TEST(EditorBinaryTest, NoFileThenQuit) {
@@ -317,6 +351,20 @@ TEST(EditorBinaryTest, NoFileThenQuit) {
                          std::string(kAuthorshipNotice) + "\n\n\n" +
                          "■ Writing RORORIDO.CFG\n■ Done!\n\n\n" + std::string(kCreditLine) +
                          "\n" + std::string(kBoardLine) + "\n");
+}
+
+TEST(EditorBinaryTest, UnreadableSettingsFileIsNotReplacedByTheDefaults) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs root to run as nobody";
+  ScratchDir dir;
+  const std::string mine = Lines({"MY\\DATA", "MY\\BULL"});
+  WriteFileBytes("RORORIDO.CFG", mine);
+  chmod("RORORIDO.CFG", 0222);  // writable, not readable, by nobody
+  BinaryRun run = RunBinary({.args = {"/C"}, .input = "q", .as_nobody = true});
+  if (run.exit_code == 127) GTEST_SKIP() << "the binary is not reachable by nobody here";
+  EXPECT_EQ(run.exit_code, 5);
+  EXPECT_NE(run.out.find("Runtime error 005 at "), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("RORORIDO.CFG"), std::string::npos) << run.err;
+  EXPECT_EQ(Cfg(), mine);
 }
 
 TEST(EditorBinaryTest, FailedSaveLeavesThePreviousFile) {
