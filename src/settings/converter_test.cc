@@ -17,6 +17,12 @@
 
 namespace {
 
+// Key bytes from a literal, embedded zeros (extended keys) included.
+template <size_t N>
+std::string Keys(const char (&bytes)[N]) {
+  return std::string(bytes, N - 1);
+}
+
 std::string Lines(const std::vector<std::string>& lines) {
   std::string bytes;
   for (const std::string& line : lines) bytes += line + "\r\n";
@@ -78,7 +84,7 @@ TEST(ConverterTest, WarningScreenAndPrompt) {
 
 TEST(ConverterTest, NoLeavesTheFileAndAnEmptyScreen) {
   for (std::string keys : {std::string("\r"), std::string("n"), std::string("N"),
-                           std::string("x\0\x31z\r", 5)}) {
+                           Keys("x\0\x31z\r")}) {
     ScratchDir dir;
     WriteFileBytes("RORORIDO.CFG", Lines(Numbered(12)));
     Ending end = Update(keys);
@@ -110,7 +116,7 @@ TEST(ConverterTest, ConvertsAndShowsTheUpdateScreens) {
       {"twelve lines", Lines(Numbered(12)), "YC:\\BBS\\DATA\\\r", Lines(converted)},
       {"fourteen lines: 13 and 14 become Y", Lines(fourteen), "yC:\\BBS\\DATA\\\r",
        Lines(converted)},
-      {"Shift+F6 is Y", Lines(Numbered(12)), std::string("\0\x59", 2) + "C:\\BBS\\DATA\\\r",
+      {"Shift+F6 is Y", Lines(Numbered(12)), Keys("\0\x59") + "C:\\BBS\\DATA\\\r",
        Lines(converted)},
       {"Esc: empty line 1", Lines(Numbered(12)), "Yabc\x1B",
        Lines({"", "L2", "L3", "L4", "L5", "L6", "L7", "L8", "L9", "L10", "L11", "L12", "Y", "Y"})},

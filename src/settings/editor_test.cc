@@ -16,6 +16,12 @@
 
 namespace {
 
+// Key bytes from a literal, embedded zeros (extended keys) included.
+template <size_t N>
+std::string Keys(const char (&bytes)[N]) {
+  return std::string(bytes, N - 1);
+}
+
 const std::vector<std::string> kDefaults = {
     "C:\\RG\\DATA", "C:\\RG\\MISC\\LOGON1", "14", "10", "11", "09", "13",
     "NO",           "11",                   "09", "6",  "Y",  "Y",  "Y"};
@@ -149,7 +155,7 @@ TEST(EditorTest, MenuShowsTheFileInItsColours) {
 TEST(EditorTest, BytesThatSelectNothingAreIgnored) {
   ScratchDir dir;
   WriteFileBytes("RORORIDO.CFG", Lines(kDefaults));
-  Ending end = Configure(std::string("1Oz\r\x1B ~\0", 8));
+  Ending end = Configure(Keys("1Oz\r\x1B ~\0"));
   EXPECT_EQ(end.kind, Ending::kBreak);
   EXPECT_EQ(Row(23), "Command Selection: ^C");
   EXPECT_EQ(Cfg(), Lines(kDefaults));
@@ -212,7 +218,7 @@ TEST(EditorTest, ExtendedKeysCountAsTheirScanCodes) {
   ScratchDir dir;
   WriteFileBytes("RORORIDO.CFG", Lines(kDefaults));
   // Left is "K", Right is "M", PgDn is "Q".
-  Ending end = Configure(std::string("\0\x4B\b9\r\0\x4D\bN\r\0\x51", 14));
+  Ending end = Configure(Keys("\0\x4B\b9\r\0\x4D\bN\r\0\x51"));
   EXPECT_EQ(end.kind, Ending::kEnd);
   std::vector<std::string> expected = kDefaults;
   expected[10] = "9";

@@ -9,13 +9,19 @@
 
 namespace {
 
+// Key bytes from a literal, embedded zeros (extended keys) included.
+template <size_t N>
+std::string Keys(const char (&bytes)[N]) {
+  return std::string(bytes, N - 1);
+}
+
 constexpr int kX0 = 10;
 constexpr int kY0 = 5;
 
-const std::string kLeft("\0\x4B", 2);
-const std::string kRight("\0\x4D", 2);
-const std::string kInsert("\0\x52", 2);
-const std::string kDelete("\0\x53", 2);
+const std::string kLeft = Keys("\0\x4B");
+const std::string kRight = Keys("\0\x4D");
+const std::string kInsert = Keys("\0\x52");
+const std::string kDelete = Keys("\0\x53");
 
 std::string Repeat(const std::string& keys, int n) {
   std::string all;
@@ -78,7 +84,7 @@ TEST(FieldEditorTest, Keys) {
       {"leading and inner blanks stay", "  A B  ", 8, "\r", "  A B", "  A B", 8},
       {"control bytes are typed", "", 4, "\x1A\x03\t\xE1\r", "\x1A\x03\t\xE1",
        "\x1A\x03\t\xE1", 4},
-      {"extended key codes are not typed", "", 3, std::string("\0K\0G", 4) + "x\r", "x", "x", 2},
+      {"extended key codes are not typed", "", 3, Keys("\0K\0G") + "x\r", "x", "x", 2},
   };
   for (const Case& c : cases) {
     FieldRun run = Edit(c.start, c.width, c.keys);
@@ -133,7 +139,7 @@ TEST(FieldEditorTest, OtherExtendedKeysOnlyRedraw) {
   // A redraw writes only the field's cells: after Home the cursor goes back
   // into the field's row, although its place behind a long value is off the
   // screen.
-  FieldRun run = Edit(std::string(60, 'v'), 4, std::string("\0\x47\r", 3), 36, 4);
+  FieldRun run = Edit(std::string(60, 'v'), 4, Keys("\0\x47\r"), 36, 4);
   EXPECT_EQ(ConsoleScreen().y, 4);
   EXPECT_EQ(ConsoleScreen().x, 40);
 }
