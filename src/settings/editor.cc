@@ -146,10 +146,14 @@ void ConfigureSettings() {
   Settings settings;
   bool held = false;
   if (!FileExists(kSettingsFileName)) {
-    // Defaults only for a missing file; reading an unreadable one ends on
-    // the run-time error that says why, instead of overwriting it.
-    if (ThereButUnreadable()) ReadSettings();
-    CreateDefaultFile(settings);
+    // Defaults only for a missing file: reading one that is there but
+    // unreadable ends on the run-time error that says why, instead of
+    // overwriting it.
+    if (ThereButUnreadable()) {
+      settings = ReadSettings();
+    } else {
+      CreateDefaultFile(settings);
+    }
     held = true;
   }
   for (;;) {

@@ -315,32 +315,38 @@ TEST(EditorTest, ReadOnlySettingsFileFailsTheSaveWith5) {
 TEST(EditorTest, AnyFailingHostCallOfASaveLeavesTheOldOrTheNewFile) {
   std::vector<std::string> edited = kDefaults;
   edited[2] = "07";
-  const std::string keys = "C\b\b07\rq";
-  int calls = 0;
-  {
+  const std::string typed = "C\b\b07";
+  // The host calls before the save (the input ends in the field), and of
+  // the whole run: every call from the save on fails in turn.
+  auto count = [&](const std::string& keys) {
     ScratchDir dir;
     WriteFileBytes("RORORIDO.CFG", Lines(kDefaults));
     HostFault fault;
-    ASSERT_EQ(Configure(keys).kind, Ending::kEnd);
-    calls = fault.Count(HostCall::kAny);
-  }
-  ASSERT_GT(calls, 0);
-  for (int k = 1; k <= calls; ++k) {
+    Configure(keys);
+    return fault.Count(HostCall::kAny);
+  };
+  const int before_save = count(typed);
+  const int calls = count(typed + "\rq");
+  ASSERT_GT(calls, before_save);
+  int failed_saves = 0;
+  for (int k = before_save + 1; k <= calls; ++k) {
     ScratchDir dir;
     WriteFileBytes("RORORIDO.CFG", Lines(kDefaults));
     Ending end;
     {
       HostFault fault;
       fault.FailNth(HostCall::kAny, k, ENOSPC);
-      end = Configure(keys);
+      end = Configure(typed + "\rq");
     }
     std::string now = Cfg();
-    EXPECT_TRUE(now == Lines(kDefaults) || now == Lines(edited)) << "call " << k << " " << end.kind << " " << end.code << " " << end.detail << " [" << now << "]";
+    EXPECT_TRUE(now == Lines(kDefaults) || now == Lines(edited)) << "call " << k << ": " << now;
     if (end.kind == Ending::kRunError) {
       EXPECT_EQ(end.code, 101) << "call " << k;
+      if (now == Lines(kDefaults)) ++failed_saves;
     }
     EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"RORORIDO.CFG"}) << "call " << k;
   }
+  EXPECT_GT(failed_saves, 0);
 }
 
 // The real binary, keys on standard input.
