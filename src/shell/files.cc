@@ -42,6 +42,13 @@ constexpr int kBadNumber = 106;
   RunError(code, path + ": " + reason, where);
 }
 
+// A name with a NUL byte would reach the host cut short and open another
+// file; no such file can exist.
+void CheckName(const std::string& name, Where where) {
+  if (name.find('\0') != std::string::npos)
+    RunError(kPathNotFound, name + ": a file name cannot hold a NUL byte", where);
+}
+
 // --- Host calls, EINTR retried -------------------------------------------
 
 template <typename F>
@@ -337,6 +344,7 @@ void WriteBytes(TextFileState& s, std::string_view text, Where where) {
 // The target of a write, after the checks that run before anything is
 // written. Sets every field of `s` but the descriptor.
 void PrepareWrite(TextFileState& s, bool must_exist, Where where) {
+  CheckName(s.name, where);
   s.path = ResolveLinks(MapPath(s.name), where);
   std::string dir = DirectoryOf(s.path);
   struct stat st;
@@ -558,6 +566,7 @@ std::string MapPath(std::string_view dos_path) {
 }
 
 bool FileExists(std::string_view dos_name) {
+  if (dos_name.find('\0') != std::string_view::npos) return false;
   int fd = HostOpen(MapPath(dos_name), O_RDONLY);
   if (fd < 0) return false;
   struct stat st;
@@ -595,6 +604,7 @@ const std::string& TextFile::Name() const { return state_->name; }
 void TextFile::OpenRead(Where where) {
   TextFileState& s = *state_;
   Abandon(s);
+  CheckName(s.name, where);
   s.path = MapPath(s.name);
   int fd = HostOpen(s.path, O_RDONLY);
   if (fd < 0) RunErrorForErrno(errno, s.path, where);
@@ -771,6 +781,7 @@ const std::string& RecordFile::Name() const { return state_->name; }
 void RecordFile::Open(size_t record_size, Where where) {
   RecordFileState& s = *state_;
   CloseRecordFile(s);
+  CheckName(s.name, where);
   s.path = MapPath(s.name);
   int fd = HostOpen(s.path, O_RDONLY);
   if (fd < 0) RunErrorForErrno(errno, s.path, where);
