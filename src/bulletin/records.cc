@@ -55,10 +55,8 @@ void DecodeLastCall(const uint8_t* bytes, LastCallRecord& r) {
 }
 
 void ReadLastOn(RecordFile& laston, int16_t index, LastOnRecord& buffer) {
-  uint8_t buf[kLastOnSize];
   laston.Seek(index);
-  laston.Read(buf);
-  DecodeLastOn(buf, buffer);
+  DecodeLastOn(laston.ReadInPlace(), buffer);
 }
 
 void ReadLastCall(RecordFile& lastcall, int16_t index, LastCallRecord& buffer) {
