@@ -1,0 +1,42 @@
+// Test helper over the host seam: counts the file layer's host calls and
+// makes a chosen one fail, write short, or be interrupted, so that a test
+// can fail "call k" for every k of an operation in turn.
+#pragma once
+
+enum class HostCall {
+  kOpen,
+  kRead,
+  kWrite,
+  kLseek,
+  kFsync,
+  kRename,
+  kClose,
+  kFstat,
+  kFchmod,
+  kFchown,
+  kUnlink,
+  kAny,  // every call, whatever its kind
+};
+
+// Installs counting calls into g_host while it lives and restores the real
+// ones after. One fault at a time; setting one resets the counts.
+class HostFault {
+ public:
+  HostFault();
+  ~HostFault();
+  HostFault(const HostFault&) = delete;
+  HostFault& operator=(const HostFault&) = delete;
+
+  // The nth call (from 1) of `kind` fails with err, once. EINTR makes the
+  // call report an interruption without doing anything.
+  void FailNth(HostCall kind, int n, int err);
+  // The nth write writes only half of what it is given (at least a byte).
+  void ShortWriteNth(int n);
+  // No fault; counts reset.
+  void Clear();
+
+  // Calls of `kind` since the last fault was set (or Clear).
+  int Count(HostCall kind) const;
+  // True once the fault has been applied.
+  bool Fired() const;
+};
