@@ -113,7 +113,6 @@ void Keys() {
     }
     WriteLine(text);
   }
-  WriteLine("end");
 }
 
 void Probe(int argc, char** argv) {

@@ -122,7 +122,16 @@ void ShowDifferences(TerminalView& v, std::string& out, const Screen& screen) {
         ++x;
         continue;
       }
-      out += MoveTo(v, x, y);
+      // Rewriting the unchanged cells up to the change may be shorter than
+      // a cursor move over them.
+      int start = x;
+      if (v.cursor_known && v.shown.y == y && v.shown.x < x) {
+        int attr = v.attr;
+        std::string bridge;
+        for (int i = v.shown.x; i < x; ++i) PutCell(attr, bridge, want[i - 1]);
+        if (bridge.size() <= MoveTo(v, x, y).size()) start = v.shown.x;
+      }
+      out += MoveTo(v, start, y);
       int end = x;  // first cell not to be written
       for (;;) {
         while (end <= kColumns && !Same(have[end - 1], want[end - 1])) ++end;
@@ -137,7 +146,7 @@ void ShowDifferences(TerminalView& v, std::string& out, const Screen& screen) {
         if (bridge.size() > MoveLength(end, next, y)) break;
         end = next;
       }
-      PutCells(v, out, screen, y, x, end - 1);
+      PutCells(v, out, screen, y, start, end - 1);
       x = end;
     }
   }
@@ -161,8 +170,10 @@ void ScrollShown(TerminalView& v, std::string& out, int rows) {
 // terminal's own cursor, wherever the shell left it.
 void Stream(TerminalView& v, std::string& out, const Screen& screen, const ConsoleChange& change) {
   int x = v.shown.x, y = v.shown.y;
+  int scrolled = 0;
   auto next_row = [&] {
     if (y < kRows) ++y;
+    else ++scrolled;
   };
   for (unsigned char ch : change.written) {
     switch (ch) {
@@ -191,16 +202,18 @@ void Stream(TerminalView& v, std::string& out, const Screen& screen, const Conso
         }
     }
   }
+  // A line end after the text.
+  if (change.scrolled > scrolled || (screen.x == 1 && screen.y == y + 1)) {
+    out += "\r\n";
+    x = 1;
+    next_row();
+  }
   if (x != screen.x || y != screen.y) {
-    bool line_end = screen.x == 1 && (screen.y == y + 1 || (y == kRows && change.scrolled > 0));
-    if (line_end) {
-      out += "\r\n";
-    } else {
-      if (screen.y < y) out += Csi(y - screen.y, 'A');
-      if (screen.y > y) out += Csi(screen.y - y, 'B');
-      out += '\r';
-      if (screen.x > 1) out += Csi(screen.x - 1, 'C');
-    }
+    // MoveCursor, relative to where the stream stands.
+    if (screen.y < y) out += Csi(y - screen.y, 'A');
+    if (screen.y > y) out += Csi(screen.y - y, 'B');
+    out += '\r';
+    if (screen.x > 1) out += Csi(screen.x - 1, 'C');
   } else if (change.written.empty() && !change.cleared) {
     // ClearToEndOfLine blanks the rest of the row.
     bool erased = false;

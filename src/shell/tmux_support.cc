@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace {
@@ -158,6 +159,10 @@ bool TmuxSession::WaitFor(const std::function<bool(const std::string&)>& ready, 
 bool TmuxSession::WaitForText(const std::string& text, std::string* last, int timeout_ms) {
   return WaitFor([&](const std::string& s) { return s.find(text) != std::string::npos; }, last,
                  false, timeout_ms);
+}
+
+int TmuxSession::PanePid() {
+  return std::atoi(Tmux({"display-message", "-p", "-t", ":", "#{pane_pid}"}).c_str());
 }
 
 std::string TmuxSession::TerminalModes() { return Trimmed(RunTool({"stty", "-F", tty_, "-g"}).out); }

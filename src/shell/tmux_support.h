@@ -48,6 +48,8 @@ class TmuxSession {
   // Waits until the pane's terminal is out of canonical mode (a program is
   // reading keys one at a time), so that keys sent next reach it as keys.
   bool WaitForRawMode(int timeout_ms = 20000);
+  // The process id of the pane's command.
+  int PanePid();
   // The pane's terminal modes as `stty -g` gives them.
   std::string TerminalModes();
 
