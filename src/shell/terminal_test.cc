@@ -718,13 +718,6 @@ TEST(TerminalTmuxTest, RunErrorAtTheStartAppearsBelowThePrompt) {
   // Settings whose data folder has no LASTON.DAT.
   WriteFileBytes(pane.dir / "RORORIDO.CFG", "DATA\r\nBULL\r\n");
   mkdir((pane.dir / "DATA").c_str(), 0777);
-  {
-    BinaryOptions options;
-    options.cwd = pane.dir.Path();
-    BinaryRun run = RunBinary(options);
-    if (run.exit_code == 0 && run.out.find("Runtime error") == std::string::npos)
-      GTEST_SKIP() << "the bulletin run is not built yet";
-  }
   ASSERT_TRUE(pane.tmux->Started());
   ASSERT_TRUE(pane.tmux->WaitForText("prompt$"));
   pane.Run("echo one; echo two; echo three; echo four");
@@ -741,8 +734,7 @@ TEST(TerminalTmuxTest, RunErrorAtTheStartAppearsBelowThePrompt) {
   EXPECT_EQ(rows[0], "prompt$ echo one; echo two; echo three; echo four") << screen;
   EXPECT_EQ(rows[5], "prompt$ ./r; echo \"exit=$?\"") << screen;
   EXPECT_EQ(rows[6].rfind("Runtime error ", 0), 0u) << screen;
-  EXPECT_NE(screen.find("exit="), std::string::npos);
-  EXPECT_EQ(screen.find("exit=0"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("\nexit=0"), std::string::npos) << screen;
 }
 
 }  // namespace
