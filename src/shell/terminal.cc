@@ -327,20 +327,11 @@ long NowMs() {
   return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
 }
 
-class TerminalOutput;
-// The output backend in use, so that a key read can first put the cursor
-// where the model has it.
-TerminalOutput* g_output = nullptr;
-
 class TerminalOutput : public ConsoleOutput {
  public:
-  TerminalOutput() {
-    g_output = this;
-    SetFatalSignalHook(RestoreFromSignal);
-  }
+  TerminalOutput() { SetFatalSignalHook(RestoreFromSignal); }
   ~TerminalOutput() override {
     if (screen_) Finish(*screen_, {});
-    if (g_output == this) g_output = nullptr;
   }
 
   void Show(const Screen& screen, const ConsoleChange& change) override {
@@ -372,6 +363,8 @@ class TerminalOutput : public ConsoleOutput {
     g_screen_state = 0;
   }
 
+  void BeforeKey() override { SyncCursor(); }
+
   void SyncCursor() {
     if (!finished_ && screen_) Send(TerminalSyncCursor(view_, *screen_));
   }
@@ -398,7 +391,6 @@ class TerminalInput : public KeyInput {
     keys_.clear();
     pos_ = 0;
     if (!entered_) EnterRawMode();
-    if (g_output) g_output->SyncCursor();
     long deadline = -1;
     while (!BreakPending()) {
       int wait = KeyWaitMs(decoder_);
