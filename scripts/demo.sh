@@ -28,3 +28,10 @@ for ext in ASC ANS AVT; do
   echo "== $scratch/MISC/LOGON1.$ext ($(wc -c <"$scratch/MISC/LOGON1.$ext") bytes)"
   show "$scratch/MISC/LOGON1.$ext"
 done
+
+# The plain bulletin's frame as an 80-column caller sees it: the BBS acts on
+# its "@" codes, and the frame's 80-byte pieces wrap onto their own rows.
+echo
+echo "== $scratch/MISC/LOGON1.ASC on an 80-column screen"
+perl -pe 's/\@[!79]//g; s/^((?:[^\r\n]{80}){6})/join("\n", unpack("(a80)*", $1)) . "\n"/e if $. == 1' "$scratch/MISC/LOGON1.ASC" |
+  iconv -f CP437 -t UTF-8 | tr -d '\r'
