@@ -1,6 +1,120 @@
-// The settings converter. Not yet written: ends at once with exit code 0.
+// The settings converter: warning, confirmation, the twelve-line read, the
+// data directory prompt, and the fourteen-line file written in one
+// replacement.
 #include "settings/converter.h"
 
+#include "settings/field_editor.h"
+#include "settings/settings_file.h"
+#include "shell/console.h"
+#include "shell/files.h"
+#include "shell/maker.h"
 #include "shell/run_error.h"
 
-void UpdateSettings() { EndProcess(0); }
+namespace {
+
+constexpr int kOldLineCount = 12;
+constexpr size_t kAppendWindow = 128;
+
+void DrawBanner() {
+  ClearScreen();
+  SetColor(10);
+  Write("\xB0\xB1\xB2\xB1\xB0 Dovizizidudi v1.3 ");
+  WriteLine(kAuthorshipNotice);
+  SetColor(15);
+  Write("      Dovizizidudi Update Program v1.3 ");
+  WriteLine(kAuthorshipNotice);
+  LineEnd();
+  LineEnd();
+}
+
+// True for Yes. Enter is the default answer, No.
+bool Confirm() {
+  ClearScreen();
+  SetColor(12);
+  WriteLine("   This function will update your configuration file from 1.2, or anything");
+  WriteLine("   before that, to Dovizizidudi 1.3, this should only be preformed once!");
+  LineEnd();
+  WriteLine("   If ran more than once, you'll recieve extreme runtime errors.");
+  LineEnd();
+  LineEnd();
+  WriteLine("   -  A Message From The Author");
+  LineEnd();
+  LineEnd();
+  LineEnd();
+  SetColor(7);
+  Write("Are You Sure?");
+  SetColor(8);
+  Write(" [");
+  SetColor(15);
+  Write("No");
+  SetColor(8);
+  Write("]");
+  SetColor(7);
+  Write(": ");
+  uint8_t key;
+  do {
+    key = ReadKey();
+  } while (key != 'Y' && key != 'y' && key != '\r' && key != 'N' && key != 'n');
+  SetColor(7);
+  ClearScreen();
+  return key == 'Y' || key == 'y';
+}
+
+}  // namespace
+
+void CutAtEndOfFileMark(std::string& text) {
+  size_t from = text.size() > kAppendWindow ? text.size() - kAppendWindow : 0;
+  size_t mark = text.find('\x1A', from);
+  if (mark != std::string::npos) text.resize(mark);
+}
+
+void UpdateSettings() {
+  if (!Confirm()) EndProcess(0);
+
+  DrawBanner();
+  std::string lines[kOldLineCount];
+  TextFile file;
+  file.Assign(kSettingsFileName);
+  file.OpenRead();
+  for (std::string& line : lines) {
+    line = file.ReadLine();
+    file.SkipLine();
+  }
+  file.Close();
+
+  SetColor(10);
+  WriteLine("No Trailing '\\', Example: C:\\RG\\DATA");
+  WriteLine("DATA Files Path.");
+  Write(" : ");
+  SetColor(15);
+  std::string data_dir;
+  EditField(data_dir, 50);
+  lines[0] = data_dir;
+
+  // The rewrite and the append of the two new lines reach the disk as one
+  // replacement, committed at the close: a failure or a Break on the way
+  // leaves the old file. The append's cut is applied here, in memory, as it
+  // would be to the rewritten file (a Ctrl-Z typed into the directory).
+  std::string rewritten;
+  for (const std::string& line : lines) rewritten += line + "\r\n";
+  CutAtEndOfFileMark(rewritten);
+  file.Create();
+  file.Write(rewritten);
+
+  DrawBanner();
+  SetColor(14);
+  WriteLine("\xFE Updating RORORIDO.CFG");
+  file.WriteLine("Y");
+  file.WriteLine("Y");
+  file.Close();
+
+  WriteLine("\xFE Done!");
+  LineEnd();
+  LineEnd();
+  SetColor(12);
+  WriteLine(kCreditLine);
+  WriteLine(kBoardLine);
+  LineEnd();
+  SetColor(7);
+  EndProcess(0);
+}

@@ -1,1 +1,84 @@
-// Tests to come.
+// RORORIDO.CFG: the default file, the editor's read of all fourteen lines
+// and the writer.
+#include "settings/settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include "shell/test_support.h"
+
+namespace {
+
+std::string Lines(std::initializer_list<std::string> lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+std::vector<std::string> Values(const Settings& s) {
+  std::vector<std::string> values;
+  for (auto field : kSettingFields) values.push_back(s.*field);
+  return values;
+}
+
+TEST(SettingsFileTest, DefaultFileIsThe75Bytes) {
+  ScratchDir dir;
+  Ending end = RunCommand([] { WriteSettings(DefaultSettings()); });
+  ASSERT_EQ(end.kind, Ending::kReturned) << end.detail;
+  EXPECT_EQ(ReadFileBytes(dir / "RORORIDO.CFG"),
+            "C:\\RG\\DATA\r\nC:\\RG\\MISC\\LOGON1\r\n14\r\n10\r\n11\r\n09\r\n13\r\nNO\r\n"
+            "11\r\n09\r\n6\r\nY\r\nY\r\nY\r\n");
+  EXPECT_EQ(ReadFileBytes(dir / "RORORIDO.CFG").size(), 75u);
+}
+
+TEST(SettingsFileTest, ReadTakesFourteenWholeLines) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::string> values;
+  };
+  const std::string long_line(300, 'x');
+  const Case cases[] = {
+      {"fourteen lines, extra lines ignored",
+       Lines({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p"}),
+       {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n"}},
+      {"short file: missing lines empty", Lines({"a", "", " b "}),
+       {"a", "", " b ", "", "", "", "", "", "", "", "", "", "", ""}},
+      {"1A ends the file", "a\r\nb\x1A" "c\r\nd\r\n",
+       {"a", "b", "", "", "", "", "", "", "", "", "", "", "", ""}},
+      {"a long line is cut to 255", Lines({long_line, "b"}),
+       {long_line.substr(0, 255), "b", "", "", "", "", "", "", "", "", "", "", "", ""}},
+      {"a lone LF is data", "a\nb\r\nc\r\n",
+       {"a\nb", "c", "", "", "", "", "", "", "", "", "", "", "", ""}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    WriteFileBytes(dir / "RORORIDO.CFG", c.file);
+    Settings s;
+    Ending end = RunCommand([&] { s = ReadSettings(); });
+    ASSERT_EQ(end.kind, Ending::kReturned) << c.name << " " << end.detail;
+    EXPECT_EQ(Values(s), c.values) << c.name;
+  }
+}
+
+TEST(SettingsFileTest, WriteReplacesTheWholeFile) {
+  ScratchDir dir;
+  WriteFileBytes(dir / "RORORIDO.CFG", std::string(500, 'z') + "\r\n");
+  Settings s = DefaultSettings();
+  s.MailerDir = "";
+  s.ShowStats = "N";
+  Ending end = RunCommand([&] { WriteSettings(s); });
+  ASSERT_EQ(end.kind, Ending::kReturned) << end.detail;
+  EXPECT_EQ(ReadFileBytes(dir / "RORORIDO.CFG"),
+            Lines({"C:\\RG\\DATA", "C:\\RG\\MISC\\LOGON1", "14", "10", "11", "09", "13", "", "11",
+                   "09", "6", "Y", "Y", "N"}));
+  EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"RORORIDO.CFG"});
+}
+
+TEST(SettingsFileTest, MissingFileIsRunError2) {
+  ScratchDir dir;
+  Ending end = RunCommand([] { ReadSettings(); });
+  EXPECT_EQ(end.kind, Ending::kRunError);
+  EXPECT_EQ(end.code, 2);
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+// The one-line field editor: the system's only text input.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Edits `value` in place in a field of `width` cells that begins at the
+// cursor, written in the current colour. Enter keeps the text without its
+// trailing blanks (up to the last cell of the field); Esc leaves it empty.
+// Keys: Backspace, Delete, Left, Right, Insert (insert mode at the start of
+// every call); other extended keys only redraw. The value never grows past
+// 255 characters, and the cursor stays where it was when the edit ended.
+void EditField(std::string& value, uint8_t width);
