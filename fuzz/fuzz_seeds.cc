@@ -1,0 +1,66 @@
+// Writes the seed corpus of every fuzz target, from readable tables of the
+// cases the tests use: fuzz_seeds OUTDIR makes OUTDIR/<target>/<n>.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+
+namespace {
+
+struct Corpus {
+  std::string target;
+  std::vector<std::string> seeds;
+};
+
+// Mode byte, four bytes of operations, the file.
+std::string TextSeed(char mode, std::string ops, std::string content) {
+  ops.resize(4, '\0');
+  return std::string(1, mode) + ops + content;
+}
+
+Corpus TextReadSeeds() {
+  // Operation bytes: 00 line reads only, 55 skips, AA whole lines, FF
+  // numbers; E4 mixes all four.
+  const std::string lines = "\xAA\xAA\xAA\xAA", numbers = "\xFF\xFF\xFF\xFF", mixed = "\xE4\x1B\x4E\xB1";
+  const std::string settings =
+      "C:\\RG\\DATA\r\nC:\\RG\\MISC\\LOGON1\r\n14\r\n10\r\n11\r\n09\r\n13\r\nNO\r\n11\r\n09\r\n6\r\n"
+      "Y\r\nY\r\nY\r\n";
+  Corpus c{"fuzz_text_read", {}};
+  for (char mode : {'\0', '\1'}) {
+    c.seeds.push_back(TextSeed(mode, lines, settings));
+    c.seeds.push_back(TextSeed(mode, mixed, settings));
+    c.seeds.push_back(TextSeed(mode, lines, "one\ntwo\r\rthree\r\n\n" + std::string(300, 'x') + "\r\n"));
+    c.seeds.push_back(TextSeed(mode, mixed, "a\x1A" "b\r\nc\r\n"));
+  }
+  for (const char* number : {"6", " 6 ", "\t6\r\n", "+6", "06", "-6", "$0A", "-$1", "65535",
+                             "2147483647", "2147483648", "$FFFFFFFF", "$100000000", "6a", "Y",
+                             "-", "$", "\r\n\r\n 7", "\x1A" "6", "00000000000000000000000000000000abc"})
+    c.seeds.push_back(TextSeed('\0', numbers, number));
+  c.seeds.push_back(TextSeed('\2', "ABCD", "line\r\n\x1A\x1A"));
+  c.seeds.push_back(TextSeed('\2', "Y\r\nY", std::string(200, 'z') + "\x1A" + std::string(20, 'q')));
+  c.seeds.push_back(TextSeed('\3', "\x01\x09\x20\xFF", settings));
+  c.seeds.push_back(TextSeed('\3', "\0\0\0\0", ""));
+  return c;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fuzz_seeds OUTDIR\n");
+    return 2;
+  }
+  std::string out = argv[1];
+  mkdir(out.c_str(), 0777);
+  for (const Corpus& corpus : {TextReadSeeds()}) {
+    std::string dir = out + "/" + corpus.target;
+    mkdir(dir.c_str(), 0777);
+    for (size_t i = 0; i < corpus.seeds.size(); ++i)
+      WriteWhole(dir + "/seed-" + std::to_string(i), corpus.seeds[i]);
+    std::printf("%s: %zu seeds\n", corpus.target.c_str(), corpus.seeds.size());
+  }
+  return 0;
+}
