@@ -46,6 +46,36 @@ Corpus TextReadSeeds() {
   return c;
 }
 
+// Width, column, row, the starting value, the keys.
+std::string FieldSeed(int width, int x, int y, std::string value, std::string keys) {
+  std::string head = {static_cast<char>(width - 1), static_cast<char>(x - 1), static_cast<char>(y - 1)};
+  return head + JoinParts({value, keys});
+}
+
+Corpus FieldEditorSeeds() {
+  const std::string left = std::string("\0\x4B", 2), right = std::string("\0\x4D", 2),
+                    ins = std::string("\0\x52", 2), del = std::string("\0\x53", 2),
+                    home = std::string("\0\x47", 2);
+  const std::string path(42, 'p'), long_value(60, 'L');
+  Corpus c{"fuzz_field_editor", {}};
+  c.seeds = {
+      FieldSeed(2, 36, 6, "", "145\r"),
+      FieldSeed(2, 36, 6, "14", "9\b7\r"),
+      FieldSeed(2, 36, 6, "14", right + right + "\r"),
+      FieldSeed(42, 36, 4, "C:\\RG\\DATA", left + left + left + "X" + ins + "YZ" + ins + "W\r"),
+      FieldSeed(42, 36, 4, path, left + left + left + "abc" + del + del + "\r"),
+      FieldSeed(1, 36, 15, "Y", "N\r"),
+      FieldSeed(1, 36, 15, "", "\b" + del + "\x1B"),
+      FieldSeed(2, 36, 14, "  6 ", home + "\x01\x1A\x03\xFE\r"),
+      FieldSeed(2, 36, 8, long_value, right + right + right + "x\b" + del + "\r"),
+      FieldSeed(50, 4, 7, "", "C:\\RG\\DATA\r"),
+      FieldSeed(50, 4, 7, std::string(255, 'v'), left + "q" + right + right + "\r"),
+      FieldSeed(42, 36, 25, std::string(120, 'w'), "\x07\x08\x0A\x0D"),
+      FieldSeed(2, 80, 25, "ab", "cd"),
+  };
+  return c;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,7 +85,7 @@ int main(int argc, char** argv) {
   }
   std::string out = argv[1];
   mkdir(out.c_str(), 0777);
-  for (const Corpus& corpus : {TextReadSeeds()}) {
+  for (const Corpus& corpus : {TextReadSeeds(), FieldEditorSeeds()}) {
     std::string dir = out + "/" + corpus.target;
     mkdir(dir.c_str(), 0777);
     for (size_t i = 0; i < corpus.seeds.size(); ++i)
