@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bulletin/bbs_fixture.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -76,6 +77,66 @@ Corpus FieldEditorSeeds() {
   return c;
 }
 
+Corpus SettingsSeeds() {
+  const std::string defaults =
+      "C:\\RG\\DATA\r\nC:\\RG\\MISC\\LOGON1\r\n14\r\n10\r\n11\r\n09\r\n13\r\nNO\r\n11\r\n"
+      "09\r\n6\r\nY\r\nY\r\nY\r\n";
+  const std::string test = SettingsFile(TestSettings());
+  std::vector<std::string> twelve = TestSettings();
+  twelve.resize(12);
+  const std::string old = SettingsFile(twelve);
+  const std::string ext = std::string("\0\x4B\0\x4D\0\x52\0\x53\0\x51", 10);
+  auto seed = [](char mode, const std::string& file, const std::string& keys) {
+    return std::string(1, mode) + JoinParts({file, keys});
+  };
+  Corpus c{"fuzz_settings", {}};
+  c.seeds = {
+      seed(0, defaults, ""),
+      seed(0, "one\ntwo\r\r\nthree\x1A" "four\r\n", ""),
+      seed(0, std::string(300, 'x') + "\r\n" + test, ""),
+      seed(1, test, "C\b\b07\rq"),
+      seed(1, test, "A\b\b\b\bNOPE\r "),
+      seed(1, test, "Kx\rL" + ext + "\rq"),
+      seed(1, "", "Q"),
+      seed(1 | 8, "", "B\x1B" "q"),
+      seed(1 | 4, test, "C\b\b07\rq"),
+      seed(2, old, "YDATA\r"),
+      seed(2, test + test, "y\x1B"),
+      seed(2, old, "\x01N"),
+      seed(2 | 8, "", "Y"),
+      seed(2 | 4, old, "YDATA\r"),
+  };
+  return c;
+}
+
+Corpus BulletinSeeds() {
+  TestBbs bbs;
+  auto tail = [](std::vector<std::string> lines) {
+    return SettingsFile(std::vector<std::string>(lines.begin() + 2, lines.end()));
+  };
+  std::vector<std::string> mail = bbs.settings;
+  mail[kLineMailerDir - 1] = "MAIL";
+  std::vector<std::string> other = mail;
+  other[kLineCallerCount - 1] = "$2";
+  other[kLineAllowAbort - 1] = "n";
+  other[kLineShowStats - 1] = "y";
+  other[kLinePauseAtEnd - 1] = "N";
+  std::vector<std::string> bad = bbs.settings;
+  bad[kLineCallerCount - 1] = "6x";
+  const std::string laston = LastOnFile(bbs.callers), history = HistoryFile(bbs.days),
+                    lastcall = LastCallFile(bbs.mail);
+  Corpus c{"fuzz_bulletin", {}};
+  c.seeds = {
+      JoinParts({tail(bbs.settings), laston, history, lastcall}),
+      JoinParts({tail(mail), laston, history, lastcall}),
+      JoinParts({tail(other), laston, history, lastcall}),
+      JoinParts({tail(bad), laston, history, lastcall}),
+      JoinParts({tail(mail), laston.substr(0, 3 * kLastOnSize), history + "x", lastcall}),
+      JoinParts({tail(mail), laston, "", lastcall.substr(0, kLastCallSize)}),
+  };
+  return c;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,7 +146,7 @@ int main(int argc, char** argv) {
   }
   std::string out = argv[1];
   mkdir(out.c_str(), 0777);
-  for (const Corpus& corpus : {TextReadSeeds(), FieldEditorSeeds()}) {
+  for (const Corpus& corpus : {TextReadSeeds(), FieldEditorSeeds(), SettingsSeeds(), BulletinSeeds()}) {
     std::string dir = out + "/" + corpus.target;
     mkdir(dir.c_str(), 0777);
     for (size_t i = 0; i < corpus.seeds.size(); ++i)
