@@ -45,10 +45,22 @@ struct Child {
   int keys = -1;        // write end
   int keys_peek = -1;   // a copy of the read end, to see what is unread
 
-  Child(const std::vector<std::string>& args, const std::string& cwd = ".") {
+  // `killed`: the test ends it with SIGKILL, so the leak check of the
+  // sanitizer build, which a kill can interrupt, is left out.
+  Child(const std::vector<std::string>& args, const std::string& cwd = ".", bool killed = false) {
     int p[2];
     if (pipe(p) != 0) throw std::runtime_error("pipe");
     std::string binary = BinaryPath();
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (!killed || std::string_view(*e).substr(0, 13) != "ASAN_OPTIONS=") env.emplace_back(*e);
+    if (killed) {
+      const char* asan = getenv("ASAN_OPTIONS");
+      env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid = fork();
     if (pid == 0) {
       dup2(p[0], 0);
@@ -63,7 +75,7 @@ struct Child {
       std::vector<std::string> copy = args;
       for (std::string& a : copy) argv.push_back(a.data());
       argv.push_back(nullptr);
-      execv(binary.c_str(), argv.data());
+      execve(binary.c_str(), argv.data(), envp.data());
       _exit(127);
     }
     keys_peek = p[0];
@@ -183,7 +195,7 @@ TEST(KillTest, BulletinRunsKilledAtRandomMomentsLeaveOldOrCompleteBulletins) {
     WriteFileBytes(kSettingsPath, SettingsText(bbs.settings));
     long delay = std::uniform_int_distribution<long>(0, span)(random);
     {
-      Child child({});
+      Child child({}, ".", true);
       SleepUs(delay);
       kill(child.pid, SIGKILL);
       ASSERT_NE(child.Wait(), -2) << "run " << i << " hangs";
@@ -234,7 +246,7 @@ TEST(KillTest, EditorSavesKilledAtRandomMomentsLeaveAnOldOrCompleteSettingsFile)
     TestBbs().Write();
     long delay = std::uniform_int_distribution<long>(0, span)(random);
     {
-      Child child({"/C"});
+      Child child({"/C"}, ".", true);
       child.Type(keys);
       child.CloseKeys();
       SleepUs(delay);
