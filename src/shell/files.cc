@@ -42,13 +42,11 @@ constexpr int kBadNumber = 106;
   RunError(code, path + ": " + reason, where);
 }
 
-// A NUL cannot stand in a host path: taken as the end of the name, it would
-// open another file than the one named.
-std::string HostName(std::string_view dos_name, Where where) {
-  std::string path = MapPath(dos_name);
-  if (path.find('\0') != std::string::npos)
-    Fail(kPathNotFound, path, "name holds a NUL byte", where);
-  return path;
+// A name with a NUL byte would reach the host cut short and open another
+// file; no such file can exist.
+void CheckName(const std::string& name, Where where) {
+  if (name.find('\0') != std::string::npos)
+    RunError(kPathNotFound, name + ": a file name cannot hold a NUL byte", where);
 }
 
 // --- Host calls, EINTR retried -------------------------------------------
@@ -346,7 +344,8 @@ void WriteBytes(TextFileState& s, std::string_view text, Where where) {
 // The target of a write, after the checks that run before anything is
 // written. Sets every field of `s` but the descriptor.
 void PrepareWrite(TextFileState& s, bool must_exist, Where where) {
-  s.path = ResolveLinks(HostName(s.name, where), where);
+  CheckName(s.name, where);
+  s.path = ResolveLinks(MapPath(s.name), where);
   std::string dir = DirectoryOf(s.path);
   struct stat st;
   bool exists = ::stat(s.path.c_str(), &st) == 0;
@@ -567,9 +566,8 @@ std::string MapPath(std::string_view dos_path) {
 }
 
 bool FileExists(std::string_view dos_name) {
-  std::string path = MapPath(dos_name);
-  if (path.find('\0') != std::string::npos) return false;
-  int fd = HostOpen(path, O_RDONLY);
+  if (dos_name.find('\0') != std::string_view::npos) return false;
+  int fd = HostOpen(MapPath(dos_name), O_RDONLY);
   if (fd < 0) return false;
   struct stat st;
   bool regular = HostFstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -606,7 +604,8 @@ const std::string& TextFile::Name() const { return state_->name; }
 void TextFile::OpenRead(Where where) {
   TextFileState& s = *state_;
   Abandon(s);
-  s.path = HostName(s.name, where);
+  CheckName(s.name, where);
+  s.path = MapPath(s.name);
   int fd = HostOpen(s.path, O_RDONLY);
   if (fd < 0) RunErrorForErrno(errno, s.path, where);
   struct stat st;
@@ -782,7 +781,8 @@ const std::string& RecordFile::Name() const { return state_->name; }
 void RecordFile::Open(size_t record_size, Where where) {
   RecordFileState& s = *state_;
   CloseRecordFile(s);
-  s.path = HostName(s.name, where);
+  CheckName(s.name, where);
+  s.path = MapPath(s.name);
   int fd = HostOpen(s.path, O_RDONLY);
   if (fd < 0) RunErrorForErrno(errno, s.path, where);
   struct stat st;

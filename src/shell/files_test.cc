@@ -361,6 +361,35 @@ TEST(FilesTest, FileExistsOnlyForReadableRegularFiles) {
   }
 }
 
+// A NUL byte would cut the name short at the host and open another file.
+TEST(FilesTest, NamesWithANulByteOpenNothing) {
+  ScratchDir dir;
+  WriteFileBytes("BULL", "old");
+  const std::string name("BULL\0x.ASC", 10);
+  EXPECT_FALSE(FileExists(name));
+  for (int op = 0; op < 4; ++op) {
+    Ending e = RunCommand([&] {
+      if (op == 3) {
+        RecordFile f;
+        f.Assign(name);
+        f.Open(92);
+        return;
+      }
+      TextFile f;
+      f.Assign(name);
+      if (op == 0) f.OpenRead();
+      if (op == 1) f.Create();
+      if (op == 2) f.Append();
+      f.Write("new");
+      f.Close();
+    });
+    EXPECT_EQ(e.kind, Ending::kRunError) << op;
+    EXPECT_EQ(e.code, 3) << op;
+  }
+  EXPECT_EQ(ReadFileBytes("BULL"), "old");
+  EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"BULL"});
+}
+
 TEST(FilesTest, FailuresNameTheCallersPlace) {
   ScratchDir dir;
   WriteFileBytes("N.TXT", "abc");
