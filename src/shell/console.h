@@ -44,6 +44,9 @@ class ConsoleOutput {
   virtual ~ConsoleOutput() = default;
   virtual void Show(const Screen& screen, const ConsoleChange& change) = 0;
   virtual void Bell() = 0;
+  // A key is about to be awaited: bring what the user sees up to date
+  // (a backend may hold back cursor moves until then).
+  virtual void BeforeKey() {}
   // Sleeps up to ms milliseconds; returns early when Break is pending.
   virtual void Sleep(int ms) = 0;
   // The process ends: show `trailer` (a run-time error message, or empty)

@@ -1,3 +1,35 @@
 // Key decoding for the terminal: bytes (and a "timed out" event) in, DOS key
-// bytes out. Pure; no I/O.
+// bytes out. Pure; no I/O and no clock: the caller waits KeyWaitMs for the
+// next byte and calls KeyTimeout when none came.
 #pragma once
+
+#include <cstdint>
+#include <string>
+
+// How long a lone Esc waits for a following byte before it is the Esc key,
+// and how long the rest of a sequence is awaited once ESC [ or ESC O came.
+constexpr int kEscapeWaitMs = 100;
+constexpr int kSequenceWaitMs = 500;
+
+struct KeyDecoder {
+  // The terminal's erase character (VERASE); it arrives as 08, as 7F does.
+  uint8_t erase = 0x7F;
+
+  enum State { kGround, kEscape, kSequence, kUtf8 };
+  State state = kGround;
+  std::string pending;   // the sequence after ESC, or the UTF-8 bytes so far
+  int utf8_left = 0;     // continuation bytes still expected
+  bool after_cr = false; // the last byte was CR: a LF right after it is dropped
+};
+
+// Feeds one byte from the terminal; appends the DOS key bytes it completes
+// (none, one, or 0 and a scan code) to `keys`.
+void KeyFeed(KeyDecoder& decoder, uint8_t byte, std::string& keys);
+
+// No byte came within KeyWaitMs: a pending Esc becomes the Esc key, an
+// unfinished sequence or character is dropped.
+void KeyTimeout(KeyDecoder& decoder, std::string& keys);
+
+// Milliseconds to wait for the next byte before KeyTimeout, or -1 to wait
+// as long as it takes.
+int KeyWaitMs(const KeyDecoder& decoder);
