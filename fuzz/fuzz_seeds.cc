@@ -137,6 +137,25 @@ Corpus BulletinSeeds() {
   return c;
 }
 
+// The sequences of the terminals the key decoder knows, and broken ones.
+Corpus KeySeeds() {
+  auto seed = [](char erase, const std::string& bytes, const std::string& timeouts) {
+    return std::string(1, erase) + JoinParts({bytes, timeouts});
+  };
+  const std::string all_timeouts(8, '\xFF');
+  Corpus c{"fuzz_keys", {}};
+  c.seeds = {
+      seed('\x7F', "\x1B[A\x1B[B\x1B[C\x1B[D\x1BOA\x1B[H\x1B[F\x1B[1~\x1B[4~\x1B[7~\x1B[8~", ""),
+      seed('\x7F', "\x1B[2~\x1B[3~\x1B[5~\x1B[6~\x1BOP\x1BOQ\x1B[11~\x1B[[A\x1B[[E\x1B[15~\x1B[24~", ""),
+      seed('\x7F', "\x1B[17;2~\x1B[1;2P\x1BO2P\x1B[1;5A\x1B[1;3D\x1B[Z\x1B[25~\x1B[17$\x1B[17^", ""),
+      seed('\x08', std::string("\x1Bq\x1Bm\x1B" "1\x1B\x1B\x1B[\x1BO\x7F\x08\r\n\n\0", 18), all_timeouts),
+      seed('\x7F', "\xC3\xA9\xE2\x96\x91\xF0\x9F\x98\x80\xC3\x80\xE2", std::string("\x00\x08", 2)),
+      seed('\x7F', "\x1B[999;999;999;999;999;999;999;999;999;999;999~\x1B[1;99A\x1B[\x01", ""),
+      seed('\x17', "\x1B[?1;2c\x1BOM\x1BOj\x1BOp\x17\x1B[1;5", "\x10"),
+  };
+  return c;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,7 +165,8 @@ int main(int argc, char** argv) {
   }
   std::string out = argv[1];
   mkdir(out.c_str(), 0777);
-  for (const Corpus& corpus : {TextReadSeeds(), FieldEditorSeeds(), SettingsSeeds(), BulletinSeeds()}) {
+  for (const Corpus& corpus : {TextReadSeeds(), FieldEditorSeeds(), SettingsSeeds(), BulletinSeeds(),
+                                 KeySeeds()}) {
     std::string dir = out + "/" + corpus.target;
     mkdir(dir.c_str(), 0777);
     for (size_t i = 0; i < corpus.seeds.size(); ++i)
