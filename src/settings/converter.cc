@@ -4,10 +4,10 @@
 #include "settings/converter.h"
 
 #include "settings/field_editor.h"
+#include "settings/screens.h"
 #include "settings/settings_file.h"
 #include "shell/console.h"
 #include "shell/files.h"
-#include "shell/maker.h"
 #include "shell/run_error.h"
 
 namespace {
@@ -15,17 +15,7 @@ namespace {
 constexpr int kOldLineCount = 12;
 constexpr size_t kAppendWindow = 128;
 
-void DrawBanner() {
-  ClearScreen();
-  SetColor(10);
-  Write("\xB0\xB1\xB2\xB1\xB0 Dovizizidudi v1.3 ");
-  WriteLine(kAuthorshipNotice);
-  SetColor(15);
-  Write("      Dovizizidudi Update Program v1.3 ");
-  WriteLine(kAuthorshipNotice);
-  LineEnd();
-  LineEnd();
-}
+void DrawBanner() { DrawToolBanner("Update Program"); }
 
 // True for Yes. Enter is the default answer, No.
 bool Confirm() {
@@ -111,10 +101,7 @@ void UpdateSettings() {
   WriteLine("\xFE Done!");
   LineEnd();
   LineEnd();
-  SetColor(12);
-  WriteLine(kCreditLine);
-  WriteLine(kBoardLine);
-  LineEnd();
+  ShowCredits();
   SetColor(7);
   EndProcess(0);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "settings/field_editor.h"
+#include "settings/screens.h"
 #include "settings/settings_file.h"
 #include "shell/console.h"
 #include "shell/files.h"
@@ -115,24 +116,13 @@ void CheckDataDir(const std::string& data_dir) {
 }
 
 [[noreturn]] void ShowQuitScreen() {
-  ClearScreen();
-  SetColor(10);
-  Write("\xB0\xB1\xB2\xB1\xB0 Dovizizidudi v1.3 ");
-  WriteLine(kAuthorshipNotice);
-  SetColor(15);
-  Write("      Dovizizidudi Configuration v1.3 ");
-  WriteLine(kAuthorshipNotice);
-  LineEnd();
-  LineEnd();
+  DrawToolBanner("Configuration");
   SetColor(14);
   WriteLine("\xFE Writing RORORIDO.CFG");
   WriteLine("\xFE Done!");
   LineEnd();
   LineEnd();
-  SetColor(12);
-  WriteLine(kCreditLine);
-  WriteLine(kBoardLine);
-  LineEnd();
+  ShowCredits();
   EndProcess(0);
 }
 

@@ -78,6 +78,25 @@ int HostClose(int fd) {
   return result;
 }
 
+// Opens a host path read-only; only a regular file is a file. Its size goes
+// to `size` when asked for.
+int OpenForReading(const std::string& path, Where where, off_t* size = nullptr) {
+  int fd = HostOpen(path, O_RDONLY);
+  if (fd < 0) RunErrorForErrno(errno, path, where);
+  struct stat st;
+  if (HostFstat(fd, &st) != 0) {
+    int err = errno;
+    HostClose(fd);
+    RunErrorForErrno(err, path, where);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    HostClose(fd);
+    Fail(kAccessDenied, path, "not a regular file", where);
+  }
+  if (size) *size = st.st_size;
+  return fd;
+}
+
 // Reads until `count` bytes or the end; returns the bytes read or -1.
 ssize_t ReadFully(int fd, uint8_t* buf, size_t count) {
   size_t done = 0;
@@ -606,18 +625,7 @@ void TextFile::OpenRead(Where where) {
   Abandon(s);
   CheckName(s.name, where);
   s.path = MapPath(s.name);
-  int fd = HostOpen(s.path, O_RDONLY);
-  if (fd < 0) RunErrorForErrno(errno, s.path, where);
-  struct stat st;
-  if (HostFstat(fd, &st) != 0) {
-    int err = errno;
-    HostClose(fd);
-    RunErrorForErrno(err, s.path, where);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    HostClose(fd);
-    Fail(kAccessDenied, s.path, "not a regular file", where);
-  }
+  int fd = OpenForReading(s.path, where);
   s.fd = fd;
   s.mode = TextFileState::kReading;
   s.buf.resize(kBufferSize);
@@ -783,22 +791,11 @@ void RecordFile::Open(size_t record_size, Where where) {
   CloseRecordFile(s);
   CheckName(s.name, where);
   s.path = MapPath(s.name);
-  int fd = HostOpen(s.path, O_RDONLY);
-  if (fd < 0) RunErrorForErrno(errno, s.path, where);
-  struct stat st;
-  if (HostFstat(fd, &st) != 0) {
-    int err = errno;
-    HostClose(fd);
-    RunErrorForErrno(err, s.path, where);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    HostClose(fd);
-    Fail(kAccessDenied, s.path, "not a regular file", where);
-  }
-  s.fd = fd;
+  off_t size = 0;
+  s.fd = OpenForReading(s.path, where, &size);
   s.record_size = record_size;
   s.pos = 0;
-  s.known_size = st.st_size;
+  s.known_size = size;
   s.cache_start = 0;
   s.cache_len = 0;
 }

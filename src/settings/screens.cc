@@ -1,0 +1,26 @@
+// Screen parts shared by the editor's quit screen and the converter.
+#include "settings/screens.h"
+
+#include <string>
+
+#include "shell/console.h"
+#include "shell/maker.h"
+
+void DrawToolBanner(std::string_view tool) {
+  ClearScreen();
+  SetColor(10);
+  Write("\xB0\xB1\xB2\xB1\xB0 Dovizizidudi v1.3 ");
+  WriteLine(kAuthorshipNotice);
+  SetColor(15);
+  Write("      Dovizizidudi " + std::string(tool) + " v1.3 ");
+  WriteLine(kAuthorshipNotice);
+  LineEnd();
+  LineEnd();
+}
+
+void ShowCredits() {
+  SetColor(12);
+  WriteLine(kCreditLine);
+  WriteLine(kBoardLine);
+  LineEnd();
+}
