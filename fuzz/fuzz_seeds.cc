@@ -105,6 +105,7 @@ Corpus SettingsSeeds() {
       seed(2, old, "\x01N"),
       seed(2 | 8, "", "Y"),
       seed(2 | 4, old, "YDATA\r"),
+      seed(2, old, "YDAT\x1A" "A\r"),  // the append cuts at the typed 1A
   };
   return c;
 }

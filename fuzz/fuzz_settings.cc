@@ -2,7 +2,8 @@
 // arbitrary settings files and key streams. The editor's read must give
 // what the reading rules give; a session may end in any way, but the file
 // is then its old bytes or a complete settings file (fourteen lines, each
-// ended by CR LF), the converter's with the old lines 2 to 12 and "Y", "Y";
+// ended by CR LF), the converter's with the old lines 2 to 12 and "Y", "Y"
+// (or, when a 1A was typed into its directory, cut there by the append);
 // and no temporary file is left.
 //
 // Input: a mode byte (0 read, 1 editor, 2 converter; +4: the file is
@@ -64,6 +65,18 @@ void CheckSession(int mode, bool present, const std::string& content, const std:
     return;
   }
   std::vector<std::string> lines;
+  if (mode == 2 && !SplitSettings(now, &lines)) {
+    // A 1A typed into the directory near the end of the rewritten lines:
+    // the append cuts the file there, as the append of a text file does.
+    constexpr std::string_view kAppended = "Y\r\nY\r\n";
+    std::string_view cut = now;
+    if (cut.size() < kAppended.size() || cut.substr(cut.size() - kAppended.size()) != kAppended)
+      Broken("the converted file does not end with the appended lines");
+    cut.remove_suffix(kAppended.size());
+    if (cut.size() > 255 || cut.find_first_of("\r\x1A") != std::string_view::npos)
+      Broken("the converted file is neither complete nor cut at a typed 1A");
+    return;
+  }
   if (!SplitSettings(now, &lines))
     Broken("the settings file is neither old nor complete: %zu bytes", now.size());
   if (mode == 2) {
