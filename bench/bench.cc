@@ -143,8 +143,13 @@ int main(int argc, char** argv) {
     std::printf("%ld\n", RunIn(argv[3], argv[2]).max_rss_kib);
     return 0;
   }
+  // The long run's BBS alone, for a profiler.
+  if (argc == 3 && std::string(argv[1]) == "--make") {
+    MakeBbs(argv[2], 32768, 1, 32767);
+    return 0;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: rororido_bench PATH-TO-rororido\n");
+    std::fprintf(stderr, "usage: rororido_bench PATH-TO-rororido | --make FOLDER\n");
     return 2;
   }
   std::string binary = std::filesystem::absolute(argv[1]).string();

@@ -10,10 +10,10 @@ void PutU16(std::string& out, size_t at, uint16_t v) {
   out[at + 1] = static_cast<char>(v >> 8);
 }
 
-void PutString(std::string& out, StringField field, const std::string& text) {
+void PutString(std::string& out, StringField field, std::string_view text) {
   size_t length = std::min(text.size(), field.span - 1);
   out[field.offset] = static_cast<char>(length);
-  out.replace(field.offset + 1, length, text, 0, length);
+  out.replace(field.offset + 1, length, text.data(), length);
 }
 
 }  // namespace

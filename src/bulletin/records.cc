@@ -2,6 +2,7 @@
 #include "bulletin/records.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -13,10 +14,13 @@ int32_t I32(const uint8_t* p) {
   return static_cast<int32_t>(v);
 }
 
-void ShortString(const uint8_t* record, StringField field, std::string& into) {
+// The whole span is copied, a fixed size the compiler turns into a few
+// moves; the bytes past the length are never shown.
+template <size_t N>
+void ShortString(const uint8_t* record, StringField field, FieldText<N>& into) {
   const uint8_t* p = record + field.offset;
-  size_t length = std::min<size_t>(p[0], field.span - 1);
-  into.assign(reinterpret_cast<const char*>(p + 1), length);
+  into.length = static_cast<uint8_t>(std::min<size_t>(p[0], N - 1));
+  std::memcpy(into.chars, p + 1, N - 1);
 }
 
 }  // namespace
@@ -51,10 +55,8 @@ void DecodeLastCall(const uint8_t* bytes, LastCallRecord& r) {
 }
 
 void ReadLastOn(RecordFile& laston, int16_t index, LastOnRecord& buffer) {
-  uint8_t buf[kLastOnSize];
   laston.Seek(index);
-  laston.Read(buf);
-  DecodeLastOn(buf, buffer);
+  DecodeLastOn(laston.ReadInPlace(), buffer);
 }
 
 void ReadLastCall(RecordFile& lastcall, int16_t index, LastCallRecord& buffer) {

@@ -36,42 +36,19 @@
 //     78     2   point
 #pragma once
 
+#include <algorithm>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <cstring>
+#include <iosfwd>
+#include <string_view>
 
 #include "shell/files.h"
 
 constexpr size_t kLastOnSize = 92;
 constexpr size_t kHistorySize = 45;
 constexpr size_t kLastCallSize = 84;
-
-struct LastOnRecord {
-  int32_t number = 0;
-  std::string name;
-  std::string city;
-  std::string speed;
-  std::string time;
-  uint8_t new_user = 0;
-};
-
-struct HistoryRecord {
-  uint16_t calls = 0;
-  uint16_t new_users = 0;
-  uint16_t posts = 0;
-  uint16_t feedback = 0;
-  uint16_t uploads = 0;
-  uint16_t downloads = 0;
-};
-
-struct LastCallRecord {
-  std::string system_name;
-  std::string second_text;
-  uint16_t zone = 0;
-  uint16_t net = 0;
-  uint16_t node = 0;
-  uint16_t point = 0;
-};
 
 // Field offsets and spans, shared with the code that builds test files.
 struct StringField {
@@ -85,6 +62,63 @@ constexpr StringField kLastOnTime{80, 11};
 constexpr size_t kLastOnNewUser = 91;
 constexpr StringField kLastCallSystem{0, 31};
 constexpr StringField kLastCallSecond{31, 41};
+
+// The text of a short-string field of span N, held in place as the record
+// holds it: at most N - 1 characters. A decode copies the span whole, with
+// no allocation; 32768 records are decoded three times in a long run.
+template <size_t N>
+struct FieldText {
+  uint8_t length = 0;
+  char chars[N - 1] = {};
+
+  FieldText() = default;
+  // A longer text is cut to N - 1 characters, as the field would hold it.
+  template <typename T>
+    requires std::convertible_to<const T&, std::string_view>
+  FieldText(const T& text) {
+    std::string_view v = text;
+    length = static_cast<uint8_t>(std::min(v.size(), N - 1));
+    std::memcpy(chars, v.data(), length);
+  }
+
+  std::string_view view() const { return {chars, length}; }
+  operator std::string_view() const { return view(); }
+  size_t size() const { return length; }
+
+  template <typename T>
+    requires std::convertible_to<const T&, std::string_view>
+  friend bool operator==(const FieldText& a, const T& b) {
+    return a.view() == std::string_view(b);
+  }
+  friend std::ostream& operator<<(std::ostream& os, const FieldText& t) { return os << t.view(); }
+};
+
+struct LastOnRecord {
+  int32_t number = 0;
+  FieldText<kLastOnName.span> name;
+  FieldText<kLastOnCity.span> city;
+  FieldText<kLastOnSpeed.span> speed;
+  FieldText<kLastOnTime.span> time;
+  uint8_t new_user = 0;
+};
+
+struct HistoryRecord {
+  uint16_t calls = 0;
+  uint16_t new_users = 0;
+  uint16_t posts = 0;
+  uint16_t feedback = 0;
+  uint16_t uploads = 0;
+  uint16_t downloads = 0;
+};
+
+struct LastCallRecord {
+  FieldText<kLastCallSystem.span> system_name;
+  FieldText<kLastCallSecond.span> second_text;
+  uint16_t zone = 0;
+  uint16_t net = 0;
+  uint16_t node = 0;
+  uint16_t point = 0;
+};
 
 // Decoders over one whole record's bytes, into a buffer that is reused
 // from record to record.

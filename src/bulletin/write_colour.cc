@@ -199,31 +199,37 @@ void Pipe(std::string& out, const std::string& colour) {
   out += colour;
 }
 
-void AppendColourRow(std::string& row, const RunState& run, const LastOnRecord& r) {
-  row += r.new_user == 1 ? "|12   *    " : "        ";
+char* PutPipe(char* p, const std::string& colour) {
+  *p++ = '|';
+  return Put(p, colour);
+}
+
+// The row at p; returns its end.
+char* PutColourRow(char* p, const RunState& run, const LastOnRecord& r) {
+  p = r.new_user == 1 ? Put(p, "|12   *    ") : PutSpaces(p, 8);
   int indent = NumberIndent(r.number);
   if (indent >= 0) {
-    row.append(static_cast<size_t>(indent), ' ');
-    Pipe(row, run.NumberColor);
-    AppendDecimal(row, r.number);
+    p = PutSpaces(p, static_cast<size_t>(indent));
+    p = PutPipe(p, run.NumberColor);
+    p = PutDecimal(p, r.number);
   }
-  Pipe(row, run.TimeColor);
-  row += "   ";
-  row += r.time;
-  row += "   ";
-  size_t cell = row.size();
-  Pipe(row, run.NameColor);
-  row += r.name;
-  PadFrom(row, cell, 25);
-  row += "  ";
-  cell = row.size();
-  Pipe(row, run.CityColor);
-  row += r.city;
-  PadFrom(row, cell, 25);
-  row += r.speed.size() == 4 ? "  |" : " |";
-  row += run.BaudColor;
-  row += r.speed;
-  row += "\r\n";
+  p = PutPipe(p, run.TimeColor);
+  p = PutSpaces(p, 3);
+  p = Put(p, r.time);
+  p = PutSpaces(p, 3);
+  char* cell = p;
+  p = PutPipe(p, run.NameColor);
+  p = Put(p, r.name);
+  p = PadFrom(p, cell, 25);
+  p = PutSpaces(p, 2);
+  cell = p;
+  p = PutPipe(p, run.CityColor);
+  p = Put(p, r.city);
+  p = PadFrom(p, cell, 25);
+  p = PutSpaces(p, r.speed.size() == 4 ? 2 : 1);
+  p = PutPipe(p, run.BaudColor);
+  p = Put(p, r.speed);
+  return Put(p, "\r\n");
 }
 
 void AppendColourMailLine(std::string& line, const char* label, const std::string& colour,
@@ -247,12 +253,13 @@ void AppendColourMailLine(std::string& line, const char* label, const std::strin
 }
 
 void WriteRows(RunState& run, TextFile& out) {
-  std::string row;
+  std::string row(kRowRoom + run.NumberColor.size() + run.TimeColor.size() +
+                      run.NameColor.size() + run.CityColor.size() + run.BaudColor.size(),
+                  '\0');
   for (int16_t i = run.CallerCount;; --i) {
     ReadLastOn(run.laston, i, run.last_on);
-    row.clear();
-    AppendColourRow(row, run, run.last_on);
-    out.Write(row);
+    char* end = PutColourRow(row.data(), run, run.last_on);
+    out.Write(std::string_view(row.data(), static_cast<size_t>(end - row.data())));
     if (i == 0) break;
   }
 }

@@ -47,26 +47,27 @@ constexpr StatLabels kPlainStats[6] = {
     {"  Feedback:  ", "  Feedback: ", nullptr},
 };
 
-void AppendCallerRow(std::string& row, const LastOnRecord& r) {
-  row += r.new_user == 1 ? "   *    " : "        ";
+// The row at p; returns its end.
+char* PutCallerRow(char* p, const LastOnRecord& r) {
+  p = r.new_user == 1 ? Put(p, "   *    ") : PutSpaces(p, 8);
   int indent = NumberIndent(r.number);
   if (indent >= 0) {
-    row.append(static_cast<size_t>(indent), ' ');
-    AppendDecimal(row, r.number);
+    p = PutSpaces(p, static_cast<size_t>(indent));
+    p = PutDecimal(p, r.number);
   }
-  row += "   ";
-  row += r.time;
-  row += "   ";
-  size_t cell = row.size();
-  row += r.name;
-  PadFrom(row, cell, 22);
-  row += "  ";
-  cell = row.size();
-  row += r.city;
-  PadFrom(row, cell, 22);
-  row += r.speed.size() == 4 ? "  " : " ";
-  row += r.speed;
-  row += "\r\n";
+  p = PutSpaces(p, 3);
+  p = Put(p, r.time);
+  p = PutSpaces(p, 3);
+  char* cell = p;
+  p = Put(p, r.name);
+  p = PadFrom(p, cell, 22);
+  p = PutSpaces(p, 2);
+  cell = p;
+  p = Put(p, r.city);
+  p = PadFrom(p, cell, 22);
+  p = PutSpaces(p, r.speed.size() == 4 ? 2 : 1);
+  p = Put(p, r.speed);
+  return Put(p, "\r\n");
 }
 
 void AppendMailLine(std::string& line, const char* label, const LastCallRecord& r) {
@@ -92,10 +93,11 @@ const std::string& PlainFrame() {
   return frame;
 }
 
+char* PutDecimal(char* p, int64_t value) { return std::to_chars(p, p + 20, value).ptr; }
+
 void AppendDecimal(std::string& out, int64_t value) {
   char text[24];
-  auto result = std::to_chars(text, text + sizeof text, value);
-  out.append(text, result.ptr);
+  out.append(text, PutDecimal(text, value));
 }
 
 int NumberIndent(int32_t number) {
@@ -104,10 +106,6 @@ int NumberIndent(int32_t number) {
   if (number <= 9999) return 3;
   if (number <= 99999) return 2;
   return -1;
-}
-
-void PadFrom(std::string& out, size_t start, size_t width) {
-  if (out.size() - start < width) out.append(width - (out.size() - start), ' ');
 }
 
 std::string StatsItems(const HistoryRecord& today, const StatLabels (&labels)[6]) {
@@ -131,12 +129,11 @@ void WriteAscBulletin(RunState& run) {
   if (IsNo(run.AllowAbort)) out.Write("@!");
   out.Write("@7");
   out.Write(PlainFrame());
-  std::string row;
+  std::string row(kRowRoom, '\0');
   for (int16_t i = run.CallerCount;; --i) {
     ReadLastOn(run.laston, i, run.last_on);
-    row.clear();
-    AppendCallerRow(row, run.last_on);
-    out.Write(row);
+    char* end = PutCallerRow(row.data(), run.last_on);
+    out.Write(std::string_view(row.data(), static_cast<size_t>(end - row.data())));
     if (i == 0) break;
   }
   out.WriteLineEnd();

@@ -215,6 +215,31 @@ TEST_F(BulletinTest, CallerRowsForEveryNumberRangeFlagAndCell) {
   }
 }
 
+TEST_F(BulletinTest, WidestRowIsWrittenWhole) {
+  // Every colour a whole settings line, every text its field's full span,
+  // the longest number shown: nothing cut, nothing lost.
+  const std::string colour[5] = {std::string(255, 'N'), std::string(255, 'T'),
+                                 std::string(255, 'M'), std::string(255, 'C'),
+                                 std::string(255, 'B')};
+  const std::string name(38, 'n'), city(30, 'c'), speed(5, 's'), time(10, 't');
+  bbs.callers = {{INT32_MIN, name, city, speed, time, 1}};
+  bbs.Setting(kLineCallerCount) = "0";
+  bbs.Setting(kLineNumberColor) = colour[0];
+  bbs.Setting(kLineTimeColor) = colour[1];
+  bbs.Setting(kLineNameColor) = colour[2];
+  bbs.Setting(kLineCityColor) = colour[3];
+  bbs.Setting(kLineBaudColor) = colour[4];
+  Bulletins body = Bodies();
+  std::string asc_row = "   *          -2147483648   " + time + "   " + name + "  " + city + " " +
+                        speed + "\r\n";
+  std::string colour_row = "|12   *          |" + colour[0] + "-2147483648|" + colour[1] + "   " +
+                           time + "   |" + colour[2] + name + "  |" + colour[3] + city + " |" +
+                           colour[4] + speed + "\r\n";
+  EXPECT_EQ(body.asc.substr(0, body.asc.find("\r\n") + 2), asc_row);
+  EXPECT_EQ(body.ans.substr(0, body.ans.find("\r\n") + 2), colour_row);
+  EXPECT_EQ(body.avt.substr(0, body.avt.find("\r\n") + 2), colour_row);
+}
+
 TEST_F(BulletinTest, EmptyNumberColourLeavesABarePipe) {
   bbs.callers = {{7, "N", "P", "300", "t", 0}};
   bbs.Setting(kLineCallerCount) = "0";

@@ -809,6 +809,10 @@ void RecordFile::Seek(int64_t record, Where) {
 }
 
 void RecordFile::Read(uint8_t* buf, Where where) {
+  std::memcpy(buf, ReadInPlace(where), state_->record_size);
+}
+
+const uint8_t* RecordFile::ReadInPlace(Where where) {
   RecordFileState& s = *state_;
   RequireOpen(s, where);
   int64_t size = static_cast<int64_t>(s.record_size);
@@ -821,8 +825,9 @@ void RecordFile::Read(uint8_t* buf, Where where) {
     FillCache(s, where);
     if (s.pos + size > s.cache_start + static_cast<int64_t>(s.cache_len)) past_end();
   }
-  std::memcpy(buf, s.cache.data() + (s.pos - s.cache_start), s.record_size);
+  const uint8_t* record = s.cache.data() + (s.pos - s.cache_start);
   s.pos += size;
+  return record;
 }
 
 bool RecordFile::AtEnd(Where where) {

@@ -99,6 +99,9 @@ class RecordFile {
   void Seek(int64_t record, Where where = Where::current());
   // One record into buf (record_size bytes); fewer bytes left: code 100.
   void Read(uint8_t* buf, Where where = Where::current());
+  // Read without the copy: the record's bytes in the file's own buffer,
+  // valid until the next call on this file.
+  const uint8_t* ReadInPlace(Where where = Where::current());
   // Position at or past the size.
   bool AtEnd(Where where = Where::current());
   // Size of the file in bytes (fstat).

@@ -922,9 +922,15 @@ TEST(FilesTest, RecordsReadInBothDirectionsInLargeBlocks) {
     EXPECT_EQ(r.SizeInBytes(), 92 * kCount);
     for (int i = kCount - 1; i >= 0; --i) {
       r.Seek(i);
-      r.Read(rec);
-      ASSERT_EQ(RecordNumber(rec), i);
-      ASSERT_EQ(rec[91], 'A' + i % 26);
+      // Every other record read in place, from the file's own buffer.
+      const uint8_t* got = rec;
+      if (i % 2) {
+        got = r.ReadInPlace();
+      } else {
+        r.Read(rec);
+      }
+      ASSERT_EQ(RecordNumber(got), i);
+      ASSERT_EQ(got[91], 'A' + i % 26);
     }
     EXPECT_LE(fault.Count(HostCall::kRead), 10);
   }
@@ -967,6 +973,11 @@ TEST(FilesTest, RecordReadPastTheEndAtEveryLength) {
     });
     EXPECT_EQ(e.code, 100) << length;
     EXPECT_EQ(e.detail.rfind("HISTORY.DAT: ", 0), 0u);
+    e = RunCommand([&] {
+      r.Seek(static_cast<int64_t>(whole));
+      r.ReadInPlace();
+    });
+    EXPECT_EQ(e.code, 100) << length;
   }
 }
 
