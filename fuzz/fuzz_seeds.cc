@@ -106,6 +106,7 @@ Corpus SettingsSeeds() {
       seed(2 | 8, "", "Y"),
       seed(2 | 4, old, "YDATA\r"),
       seed(2, old, "YDAT\x1A" "A\r"),  // the append cuts at the typed 1A
+      seed(2, old, "YDA" + std::string(40, '\x1A') + "A\r"),  // a 1A before the last 128 bytes
   };
   return c;
 }

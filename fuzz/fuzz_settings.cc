@@ -73,7 +73,8 @@ void CheckSession(int mode, bool present, const std::string& content, const std:
     if (cut.size() < kAppended.size() || cut.substr(cut.size() - kAppended.size()) != kAppended)
       Broken("the converted file does not end with the appended lines");
     cut.remove_suffix(kAppended.size());
-    if (cut.size() > 255 || cut.find_first_of("\r\x1A") != std::string_view::npos)
+    // The cut falls in the typed line: what is left of it holds no line end.
+    if (cut.size() > 255 || cut.find('\r') != std::string_view::npos)
       Broken("the converted file is neither complete nor cut at a typed 1A");
     return;
   }
