@@ -168,7 +168,10 @@ void Emit(std::string_view text, bool line_end) {
 void CheckBreak() {
   if (!BreakPending()) return;
   ClearBreak();
-  if (!State().finished) Emit("^C", true);
+  if (!State().finished) {
+    State().output->CursorMayHaveMoved();
+    Emit("^C", true);
+  }
   throw BreakEnd{};
 }
 

@@ -47,6 +47,9 @@ class ConsoleOutput {
   // A key is about to be awaited: bring what the user sees up to date
   // (a backend may hold back cursor moves until then).
   virtual void BeforeKey() {}
+  // The terminal may have moved its cursor on its own (it echoes Ctrl-C as
+  // "^C" while it is not yet in raw mode): place the cursor afresh.
+  virtual void CursorMayHaveMoved() {}
   // Sleeps up to ms milliseconds; returns early when Break is pending.
   virtual void Sleep(int ms) = 0;
   // The process ends: show `trailer` (a run-time error message, or empty)

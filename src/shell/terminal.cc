@@ -365,6 +365,12 @@ class TerminalOutput : public ConsoleOutput {
 
   void BeforeKey() override { SyncCursor(); }
 
+  // Before the screen is taken the stream goes on from wherever the
+  // terminal's cursor is, so only a taken screen is repositioned.
+  void CursorMayHaveMoved() override {
+    if (view_.taken) view_.cursor_known = false;
+  }
+
   void SyncCursor() {
     if (!finished_ && screen_) Send(TerminalSyncCursor(view_, *screen_));
   }

@@ -712,6 +712,21 @@ TEST(TerminalTmuxTest, MissingSettingsMessage) {
   EXPECT_EQ(ReadFileBytes(pane.dir / "b"), ReadFileBytes(pane.dir / "a"));
 }
 
+// Before the first key read the terminal still echoes Ctrl-C itself; the
+// program's own "^C" must land on it, not after it.
+TEST(TerminalTmuxTest, CtrlCBeforeAnyKeyReadShowsOneCaretC) {
+  REQUIRE_TMUX();
+  ShellPane pane;
+  ASSERT_TRUE(pane.tmux->Started());
+  ASSERT_TRUE(pane.tmux->WaitForText("prompt$"));
+  pane.Run("./r; echo \"exit=$?\"");
+  ASSERT_TRUE(pane.tmux->WaitForText("RORORIDO.CFG"));
+  pane.tmux->SendKeys({"C-c"});
+  std::string screen;
+  ASSERT_TRUE(pane.tmux->WaitForText("\nexit=", &screen)) << screen;
+  EXPECT_EQ(screen.rfind("File Not Found: RORORIDO.CFG^C\nexit=255\n", 0), 0u) << screen;
+}
+
 TEST(TerminalTmuxTest, RunErrorAtTheStartAppearsBelowThePrompt) {
   REQUIRE_TMUX();
   ShellPane pane;
