@@ -11,5 +11,22 @@ ctest --test-dir build -j"$jobs" --output-on-failure
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DRORORIDO_WERROR=ON -DRORORIDO_SANITIZE=ON
 cmake --build build-sanitize -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-sanitize -j"$jobs" --output-on-failure
+# AddressSanitizer and LeakSanitizer reports also go to files, so that one
+# from a child process (the real binary run by an end-to-end test) fails the
+# run even where the test that ran it does not look at how it ended. GCC's
+# separate UBSan runtime cannot log to a file: its reports abort the process
+# instead, which every end-to-end test sees as a death by SIGABRT.
+reports="$PWD/build-sanitize/sanitizer-reports"
+rm -rf "$reports"
+mkdir -p "$reports"
+chmod 1777 "$reports"  # the binary also runs as nobody
+status=0
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:log_path="$reports/asan" \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:abort_on_error=1 \
+  ctest --test-dir build-sanitize -j"$jobs" --output-on-failure || status=$?
+if compgen -G "$reports/*" >/dev/null; then
+  echo "sanitizer reports:" >&2
+  cat "$reports"/* >&2
+  status=1
+fi
+exit "$status"

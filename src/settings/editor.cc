@@ -138,8 +138,8 @@ void ConfigureSettings() {
   if (!FileExists(kSettingsFileName)) {
     // Defaults only for a missing file: reading one that is there but
     // unreadable ends on the run-time error that says why, instead of
-    // overwriting it.
-    if (ThereButUnreadable()) {
+    // overwriting it; one whose open failed only for a moment is read.
+    if (ThereButUnreadable() || FileExists(kSettingsFileName)) {
       settings = ReadSettings();
     } else {
       CreateDefaultFile(settings);

@@ -1,0 +1,236 @@
+// The real binary against a full disk, read-only files, odd paths and an
+// unprivileged user: the exit code of the failure, its message, and every
+// file left as it was (or, where the run can go on, a sound result).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "fault_fixture.h"
+
+namespace {
+
+std::string ErrorLine(int code) {
+  char text[32];
+  std::snprintf(text, sizeof text, "Runtime error %03d at ", code);
+  return text;
+}
+
+// The bulletins and the settings file as a clean run leaves them.
+std::map<std::string, std::string> CleanRunFiles() {
+  ScratchDir dir;
+  WriteBbsWithOldBulletins();
+  BinaryRun run = RunBinary({});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  std::vector<std::string> files = kBulletinFiles;
+  files.push_back(kSettingsPath);
+  return Snapshot(files);
+}
+
+void ExpectNoTemporaryFiles() {
+  EXPECT_EQ(TemporaryFiles("."), std::vector<std::string>{});
+  EXPECT_EQ(TemporaryFiles("MISC"), std::vector<std::string>{});
+}
+
+TEST(DiskFullTest, EachBulletinOverTheLimitFailsWith101AndKeepsItAndTheLaterOnes) {
+  const std::map<std::string, std::string> fresh = CleanRunFiles();
+  // Limits at which the run fails at bulletin i: all before it fit, it does not.
+  int cases = 0;
+  for (size_t i = 0; i < kBulletinFiles.size(); ++i) {
+    size_t need = 0;
+    for (size_t j = 0; j < i; ++j) need = std::max(need, fresh.at(kBulletinFiles[j]).size());
+    size_t size = fresh.at(kBulletinFiles[i]).size();
+    for (size_t limit : {size_t{0}, size / 2, size - 1}) {
+      if (limit < need) continue;
+      ++cases;
+      SCOPED_TRACE(kBulletinFiles[i] + " with a limit of " + std::to_string(limit));
+      ScratchDir dir;
+      WriteBbsWithOldBulletins();
+      auto before = Snapshot(kBulletinFiles);
+      BinaryRun run = RunBinary({.file_size_limit = static_cast<long>(limit)});
+      EXPECT_EQ(run.signal, 0);
+      EXPECT_EQ(run.exit_code, 101) << run.out;
+      EXPECT_NE(run.out.find(ErrorLine(101)), std::string::npos) << run.out;
+      EXPECT_NE(run.err.find(kBulletinFiles[i].substr(5)), std::string::npos) << run.err;
+      for (size_t j = 0; j < kBulletinFiles.size(); ++j) {
+        const std::string& f = kBulletinFiles[j];
+        EXPECT_EQ(ReadFileBytes(f), j < i ? fresh.at(f) : before.at(f)) << f;
+      }
+      ExpectNoTemporaryFiles();
+    }
+  }
+  EXPECT_GE(cases, 3);
+}
+
+TEST(DiskFullTest, SettingsSaveOverTheLimitFailsWith101AndKeepsTheFile) {
+  const long size = static_cast<long>(SettingsText(TestSettings()).size());
+  for (long limit : {0L, size / 2, size - 1}) {
+    SCOPED_TRACE(limit);
+    ScratchDir dir;
+    TestBbs().Write();
+    const std::string old = ReadFileBytes(kSettingsPath);
+    BinaryRun run = RunBinary({.args = {"/C"}, .input = "C\b\b07\rq", .file_size_limit = limit});
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_NE(run.out.find(ErrorLine(101)), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(kSettingsPath), old);
+    ExpectNoTemporaryFiles();
+  }
+}
+
+struct PathCase {
+  const char* name;
+  std::function<void()> setup;  // after the test BBS and old bulletins
+  std::vector<std::string> args;
+  std::string input;
+  bool as_nobody;
+  int code;
+  bool written;  // the run ends well and writes the bulletins
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
+void ReadOnly(const char* path) { ASSERT_EQ(chmod(path, 0444), 0); }
+
+std::vector<PathCase> PathCases() {
+  return {
+      {"read-only .ASC", [] { ReadOnly("MISC/LOGON1.ASC"); }, {}, "", false, 5, false},
+      {"read-only .ANS", [] { ReadOnly("MISC/LOGON1.ANS"); }, {}, "", false, 5, false},
+      {"read-only .AVT", [] { ReadOnly("MISC/LOGON1.AVT"); }, {}, "", false, 5, false},
+      {"read-only .AVT as nobody",
+       [] {
+         chmod("MISC", 0777);
+         chmod("MISC/LOGON1.ASC", 0666);
+         chmod("MISC/LOGON1.ANS", 0666);
+         ReadOnly("MISC/LOGON1.AVT");
+       },
+       {}, "", true, 5, false},
+      {"bulletins of another user, as nobody", [] { chmod("MISC", 0777); }, {}, "", true, 5, false},
+      {"read-only settings file, editor", [] { ReadOnly(kSettingsPath); }, {"/C"}, "C\b\b07\rq",
+       false, 5, false},
+      {"settings file of another user, editor as nobody", [] {}, {"/C"}, "C\b\b07\rq", true, 5,
+       false},
+      {"read-only settings file, converter", [] { ReadOnly(kSettingsPath); }, {"/U"},
+       "YDATA\r", false, 5, false},
+      {"directory for the .ANS",
+       [] {
+         unlink("MISC/LOGON1.ANS");
+         mkdir("MISC/LOGON1.ANS", 0777);
+       },
+       {}, "", false, 5, false},
+      {"directory for LASTON.DAT",
+       [] {
+         unlink("DATA/LASTON.DAT");
+         mkdir("DATA/LASTON.DAT", 0777);
+       },
+       {}, "", false, 5, false},
+      {"missing bulletin directory",
+       [] {
+         TestBbs bbs;
+         bbs.Setting(kLineBulletinName) = "NOPE\\LOGON1";
+         WriteFileBytes(kSettingsPath, SettingsText(bbs.settings));
+       },
+       {}, "", false, 3, false},
+      {"missing data directory",
+       [] {
+         TestBbs bbs;
+         bbs.Setting(kLineDataDir) = "NOPE\\DATA";
+         WriteFileBytes(kSettingsPath, SettingsText(bbs.settings));
+       },
+       {}, "", false, 3, false},
+      {"a file on the way to the data",
+       [] {
+         TestBbs bbs;
+         bbs.Setting(kLineDataDir) = "DATA\\HISTORY.DAT";
+         WriteFileBytes(kSettingsPath, SettingsText(bbs.settings));
+       },
+       {}, "", false, 3, false},
+      {"missing LASTON.DAT", [] { unlink("DATA/LASTON.DAT"); }, {}, "", false, 2, false},
+      {"unreadable HISTORY.DAT as nobody", [] { chmod("DATA/HISTORY.DAT", 0600); }, {}, "", true,
+       5, false},
+      {"directory for the settings file, editor",
+       [] {
+         unlink(kSettingsPath);
+         mkdir(kSettingsPath, 0777);
+       },
+       {"/C"}, "q", false, 5, false},
+      {"directory for the settings file, converter",
+       [] {
+         unlink(kSettingsPath);
+         mkdir(kSettingsPath, 0777);
+       },
+       {"/U"}, "Y", false, 5, false},
+      {"read-only BBS files", [] {
+         ReadOnly("DATA/LASTON.DAT");
+         ReadOnly("DATA/HISTORY.DAT");
+       },
+       {}, "", false, 0, true},
+      {"unwritable bulletin directory, writable bulletins, as nobody",
+       [] {
+         chmod("MISC", 0555);
+         for (const std::string& f : kBulletinFiles) chmod(f.c_str(), 0666);
+       },
+       {}, "", true, 0, true},
+  };
+}
+
+class PathFaultTest : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(PathFaultTest, EndsWithItsCodeAndChangesNothingElse) {
+  const PathCase& c = GetParam();
+  if (c.as_nobody && !RunningAsRoot()) GTEST_SKIP() << "needs root to run as nobody";
+  const std::map<std::string, std::string> fresh = c.written ? CleanRunFiles() : Snapshot({});
+  ScratchDir dir;
+  WriteBbsWithOldBulletins();
+  c.setup();
+  std::vector<std::string> files = kBulletinFiles;
+  files.push_back(kSettingsPath);
+  auto before = Snapshot(files);
+  struct stat asc_before = {};
+  stat("MISC/LOGON1.ASC", &asc_before);
+  BinaryRun run = RunBinary({.args = c.args, .input = c.input, .as_nobody = c.as_nobody});
+  if (c.as_nobody && run.exit_code == 127) GTEST_SKIP() << "the binary is not reachable by nobody";
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.exit_code, c.code) << run.out << run.err;
+  if (c.code != 0) {
+    EXPECT_NE(run.out.find(ErrorLine(c.code)), std::string::npos) << run.out;
+    EXPECT_NE(run.err, "");
+    EXPECT_EQ(Snapshot(files), before);
+  }
+  if (c.written) {
+    for (const std::string& f : kBulletinFiles) EXPECT_EQ(ReadFileBytes(f), fresh.at(f)) << f;
+    struct stat asc_after = {};
+    stat("MISC/LOGON1.ASC", &asc_after);
+    if (c.as_nobody) {
+      EXPECT_EQ(asc_after.st_ino, asc_before.st_ino) << "not written in place";
+    }
+  }
+  ExpectNoTemporaryFiles();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PathFaultTest, ::testing::ValuesIn(PathCases()),
+                         [](const ::testing::TestParamInfo<PathCase>& param) {
+                           std::string name;
+                           for (const char* p = param.param.name; *p; ++p)
+                             if (isalnum(static_cast<unsigned char>(*p))) name += *p;
+                           return name;
+                         });
+
+TEST(SettingsDirectoryTest, BulletinRunShowsTheMissingFileMessageAndSaysWhy) {
+  ScratchDir dir;
+  WriteBbsWithOldBulletins();
+  unlink(kSettingsPath);
+  mkdir(kSettingsPath, 0777);
+  auto before = Snapshot(kBulletinFiles);
+  BinaryRun run = RunBinary({});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(run.out.find("File Not Found: RORORIDO.CFG"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("RORORIDO.CFG"), std::string::npos) << run.err;
+  EXPECT_EQ(Snapshot(kBulletinFiles), before);
+}
+
+}  // namespace

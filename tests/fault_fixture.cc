@@ -1,0 +1,38 @@
+// Shared by the fault tests.
+#include "fault_fixture.h"
+
+#include "shell/run_error.h"
+
+const std::vector<std::string> kBulletinFiles = {"MISC/LOGON1.ASC", "MISC/LOGON1.ANS",
+                                                 "MISC/LOGON1.AVT"};
+
+void WriteBbsWithOldBulletins(const TestBbs& bbs) {
+  bbs.Write();
+  WriteOldBulletins();
+}
+
+std::map<std::string, std::string> Snapshot(const std::vector<std::string>& files) {
+  std::map<std::string, std::string> now;
+  for (const std::string& f : files) now[f] = PathExists(f) ? ReadFileBytes(f) : "";
+  return now;
+}
+
+std::vector<std::string> TemporaryFiles(const std::string& dir) {
+  std::vector<std::string> found;
+  for (const std::string& name : ListDir(dir))
+    if (name.rfind(".rororido-", 0) == 0) found.push_back(dir + "/" + name);
+  return found;
+}
+
+std::string CheckEachIsOneOf(const std::map<std::string, std::set<std::string>>& allowed) {
+  std::string wrong;
+  for (const auto& [file, contents] : allowed) {
+    std::string now = PathExists(file) ? ReadFileBytes(file) : "";
+    if (!contents.count(now))
+      wrong += file + " holds " + std::to_string(now.size()) + " bytes: \"" +
+               EscapeForLog(now.substr(0, 60)) + "\"; ";
+  }
+  return wrong;
+}
+
+std::string SettingsText(const std::vector<std::string>& lines) { return SettingsFile(lines); }

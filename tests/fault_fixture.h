@@ -1,0 +1,32 @@
+// Shared by the fault tests: the small BBS of the bulletin tests in the
+// scratch folder, the old files a run must keep, and checks that every
+// file is either its old content or a complete new one.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bulletin/bbs_fixture.h"
+#include "shell/test_support.h"
+
+// The three bulletins of the test BBS and its settings file.
+extern const std::vector<std::string> kBulletinFiles;
+constexpr char kSettingsPath[] = "RORORIDO.CFG";
+
+// The test BBS with old bulletins in place.
+void WriteBbsWithOldBulletins(const TestBbs& bbs = TestBbs());
+
+// The content of each named file now, "" for a missing one.
+std::map<std::string, std::string> Snapshot(const std::vector<std::string>& files);
+
+// Names of temporary files of a replacement left in the folder.
+std::vector<std::string> TemporaryFiles(const std::string& dir);
+
+// Empty when each file holds one of its allowed contents; otherwise what
+// is wrong, for the failure message.
+std::string CheckEachIsOneOf(const std::map<std::string, std::set<std::string>>& allowed);
+
+// The settings lines, CR LF after each.
+std::string SettingsText(const std::vector<std::string>& lines);
