@@ -17,11 +17,6 @@
 
 namespace {
 
-std::string Trimmed(std::string row) {
-  while (!row.empty() && row.back() == ' ') row.pop_back();
-  return row;
-}
-
 class RunTest : public ::testing::Test {
  protected:
   ScratchDir dir;
@@ -56,7 +51,7 @@ TEST_F(RunTest, ProgressScreenAndFinalColour) {
       "",
       "",
   };
-  for (int r = 1; r <= 13; ++r) EXPECT_EQ(Trimmed(ScreenRow(s, r)), rows[r - 1]) << "row " << r;
+  for (int r = 1; r <= 13; ++r) EXPECT_EQ(TrimmedRow(s, r), rows[r - 1]) << "row " << r;
   // The marks are steady white once each step is done; the banner's colours.
   for (int r = 4; r <= 7; ++r) {
     EXPECT_EQ(s.cells[r - 1][0].attr, 15) << r;
@@ -77,7 +72,7 @@ TEST_F(RunTest, DataDirWithTrailingBackslashGivesADoubledSeparator) {
   bbs.Write();
   Ending e = RunBulletinsInProcess();
   EXPECT_EQ(e.code, 0) << e.detail;
-  EXPECT_EQ(Trimmed(ScreenRow(ConsoleScreen(), 4)), "\xFE Reading DATA\\\\LASTON.DAT : Done.");
+  EXPECT_EQ(TrimmedRow(4), "\xFE Reading DATA\\\\LASTON.DAT : Done.");
 }
 
 TEST_F(RunTest, FailuresKeepThePreviousBulletinsAndLeaveNoTemporaryFile) {
@@ -136,7 +131,7 @@ TEST_F(RunTest, FailuresKeepThePreviousBulletinsAndLeaveNoTemporaryFile) {
       EXPECT_FALSE(s.taken);
     } else {
       EXPECT_EQ(s.cells[c.blinking_row - 1][0].attr, 12 | kBlink);
-      EXPECT_TRUE(Trimmed(ScreenRow(s, c.blinking_row)).ends_with(" :"));
+      EXPECT_TRUE(TrimmedRow(s, c.blinking_row).ends_with(" :"));
       EXPECT_EQ(s.y, c.blinking_row);
     }
   }
@@ -218,7 +213,7 @@ TEST_F(RunTest, ShortSettingsFileReadsEmptyValues) {
   Ending e = RunBulletinsInProcess();
   EXPECT_EQ(e.kind, Ending::kRunError);
   EXPECT_EQ(e.code, 2) << e.detail;
-  EXPECT_EQ(Trimmed(ScreenRow(ConsoleScreen(), 4)), "\xFE Reading DATA\\LASTON.DAT : Done.");
+  EXPECT_EQ(TrimmedRow(4), "\xFE Reading DATA\\LASTON.DAT : Done.");
 }
 
 // The real program in a scratch folder.

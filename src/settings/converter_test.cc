@@ -35,21 +35,7 @@ std::vector<std::string> Numbered(int n) {
   return lines;
 }
 
-std::string Row(int y) {
-  std::string row = ScreenRow(ConsoleScreen(), y);
-  while (!row.empty() && row.back() == ' ') row.pop_back();
-  return row;
-}
 uint8_t Attr(int x, int y) { return ConsoleScreen().cells[y - 1][x - 1].attr; }
-
-std::string Rows() {
-  std::string text;
-  int last = 0;
-  for (int y = 1; y <= kRows; ++y)
-    if (!Row(y).empty()) last = y;
-  for (int y = 1; y <= last; ++y) text += Row(y) + "\n";
-  return text;
-}
 
 Ending Update(const std::string& keys) {
   UseTestConsole(keys);
@@ -67,7 +53,7 @@ TEST(ConverterTest, WarningScreenAndPrompt) {
   ScratchDir dir;
   Ending end = Update("");  // Break at the prompt
   EXPECT_EQ(end.kind, Ending::kBreak);
-  EXPECT_EQ(Rows(),
+  EXPECT_EQ(TrimmedRows(),
             "   This function will update your configuration file from 1.2, or anything\n"
             "   before that, to Dovizizidudi 1.3, this should only be preformed once!\n"
             "\n"
@@ -90,7 +76,7 @@ TEST(ConverterTest, NoLeavesTheFileAndAnEmptyScreen) {
     Ending end = Update(keys);
     EXPECT_EQ(end.kind, Ending::kEnd);
     EXPECT_EQ(end.code, 0);
-    EXPECT_EQ(Rows(), "");
+    EXPECT_EQ(TrimmedRows(), "");
     EXPECT_EQ(ConsoleScreen().attr, 7);
     EXPECT_EQ(Cfg(), Lines(Numbered(12)));
   }
@@ -134,7 +120,7 @@ TEST(ConverterTest, ConvertsAndShowsTheUpdateScreens) {
     EXPECT_EQ(end.code, 0) << c.name;
     EXPECT_EQ(Cfg(), c.result) << c.name;
     EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"RORORIDO.CFG"}) << c.name;
-    EXPECT_EQ(Rows(), kBanner + "\n\n\xFE Updating RORORIDO.CFG\n\xFE Done!\n\n\n" +
+    EXPECT_EQ(TrimmedRows(), kBanner + "\n\n\xFE Updating RORORIDO.CFG\n\xFE Done!\n\n\n" +
                           std::string(kCreditLine) + "\n" + std::string(kBoardLine) + "\n")
         << c.name;
     EXPECT_EQ(ConsoleScreen().attr, 7) << c.name;
@@ -152,7 +138,7 @@ TEST(ConverterTest, DirectoryFieldOfWidth50AtColumn4OfRow7) {
   WriteFileBytes("RORORIDO.CFG", Lines(Numbered(12)));
   Ending end = Update("Y" + std::string(60, 'd'));  // Break in the field
   EXPECT_EQ(end.kind, Ending::kBreak);
-  EXPECT_EQ(Rows(), kBanner + "\n\nNo Trailing '\\', Example: C:\\RG\\DATA\nDATA Files Path.\n : " +
+  EXPECT_EQ(TrimmedRows(), kBanner + "\n\nNo Trailing '\\', Example: C:\\RG\\DATA\nDATA Files Path.\n : " +
                         std::string(49, 'd') + "^C\n");
   EXPECT_EQ(Attr(1, 5), 10);
   EXPECT_EQ(Attr(2, 7), 10);
@@ -205,7 +191,7 @@ TEST(ConverterTest, NoSettingsFileStopsWith2BeforeTheDirectory) {
   Ending end = Update("YC:\\X\r");
   EXPECT_EQ(end.kind, Ending::kRunError);
   EXPECT_EQ(end.code, 2);
-  EXPECT_EQ(Rows(), kBanner);
+  EXPECT_EQ(TrimmedRows(), kBanner);
   EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{});
 }
 
@@ -216,7 +202,7 @@ TEST(ConverterTest, ReadOnlySettingsFileStopsWith5Unchanged) {
   Ending end = Update("YC:\\X\r");
   EXPECT_EQ(end.kind, Ending::kRunError);
   EXPECT_EQ(end.code, 5);
-  EXPECT_EQ(Row(7), " : C:\\X");  // the directory was asked for first
+  EXPECT_EQ(TrimmedRow(7), " : C:\\X");  // the directory was asked for first
   EXPECT_EQ(Cfg(), Lines(Numbered(12)));
   EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"RORORIDO.CFG"});
 }
@@ -245,7 +231,7 @@ TEST(ConverterTest, BreakBetweenRewriteAndAppendLeavesTheOldFile) {
   ConsoleSetBackends(std::make_unique<BreakAtClear>(4), MakeScriptedInput("YDATA\r"));
   Ending end = RunCommand([] { UpdateSettings(); });
   EXPECT_EQ(end.kind, Ending::kBreak);
-  EXPECT_EQ(Rows(), "^C\n");
+  EXPECT_EQ(TrimmedRows(), "^C\n");
   EXPECT_EQ(Cfg(), Lines(Numbered(12)));
   EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"RORORIDO.CFG"});
 }

@@ -56,13 +56,6 @@ Ending Configure(const std::string& keys, std::vector<Event>* events = nullptr) 
   return RunCommand([] { ConfigureSettings(); });
 }
 
-std::string Row(const Screen& screen, int y) {
-  std::string row = ScreenRow(screen, y);
-  while (!row.empty() && row.back() == ' ') row.pop_back();
-  return row;
-}
-std::string Row(int y) { return Row(ConsoleScreen(), y); }
-
 uint8_t Attr(const Screen& screen, int x, int y) { return screen.cells[y - 1][x - 1].attr; }
 uint8_t Attr(int x, int y) { return Attr(ConsoleScreen(), x, y); }
 
@@ -74,16 +67,6 @@ const std::string kQuitScreen = std::string("\xB0\xB1\xB2\xB1\xB0 Dovizizidudi v
                                 std::string(kAuthorshipNotice) + "\n\n\n" +
                                 "\xFE Writing RORORIDO.CFG\n\xFE Done!\n\n\n" +
                                 std::string(kCreditLine) + "\n" + std::string(kBoardLine) + "\n";
-
-// The screen as code page 437 rows, trailing blanks cut, ended by LF.
-std::string Rows() {
-  std::string text;
-  int last = 0;
-  for (int y = 1; y <= kRows; ++y)
-    if (!Row(y).empty()) last = y;
-  for (int y = 1; y <= last; ++y) text += Row(y) + "\n";
-  return text;
-}
 
 TEST(EditorTest, NoFileCreatesTheDefaultFileWithItsScreen) {
   ScratchDir dir;
@@ -97,9 +80,9 @@ TEST(EditorTest, NoFileCreatesTheDefaultFileWithItsScreen) {
   ASSERT_EQ(events.size(), 2u);
   const Screen& first = events[0].screen;
   EXPECT_EQ(events[0].wait_ms, 1000);
-  EXPECT_EQ(Row(first, 1), "Creating new configuration file ...");
+  EXPECT_EQ(TrimmedRow(first, 1), "Creating new configuration file ...");
   EXPECT_EQ(Attr(first, 1, 1), 10);
-  EXPECT_EQ(Row(first, 2), "");
+  EXPECT_EQ(TrimmedRow(first, 2), "");
   EXPECT_EQ(ScreenRow(first, 3).substr(0, 25), "\xFE Creating VISLIST.CFG : ");
   EXPECT_EQ(Attr(first, 1, 3), 12 | kBlink);
   EXPECT_EQ(Attr(first, 2, 3), 14);
@@ -107,12 +90,12 @@ TEST(EditorTest, NoFileCreatesTheDefaultFileWithItsScreen) {
 
   const Screen& second = events[1].screen;
   EXPECT_EQ(events[1].wait_ms, 1000);
-  EXPECT_EQ(Row(second, 3), "\xFE Creating VISLIST.CFG : Done.");
+  EXPECT_EQ(TrimmedRow(second, 3), "\xFE Creating VISLIST.CFG : Done.");
   EXPECT_EQ(Attr(second, 1, 3), 14);
   EXPECT_EQ(Attr(second, 26, 3), 12);
   EXPECT_EQ(second.y, 4);
 
-  EXPECT_EQ(Rows(), kQuitScreen);
+  EXPECT_EQ(TrimmedRows(), kQuitScreen);
 }
 
 TEST(EditorTest, MenuShowsTheFileInItsColours) {
@@ -137,7 +120,7 @@ TEST(EditorTest, MenuShowsTheFileInItsColours) {
   for (int i = 0; i < 14; ++i) expected += labels[i] + values[i] + "\n";
   expected += "\nColor Code #'s:  01 02 03 04 05 06 07 08 09 10 11 12 13 14 15\n\n";
   expected += "Q. Quit\n\nCommand Selection: ^C\n";
-  EXPECT_EQ(Rows(), expected);
+  EXPECT_EQ(TrimmedRows(), expected);
 
   for (int x = 1; x <= 48; ++x) EXPECT_EQ(Attr(x, 1), 10) << x;
   for (int y = 4; y <= 17; ++y) {
@@ -157,7 +140,7 @@ TEST(EditorTest, BytesThatSelectNothingAreIgnored) {
   WriteFileBytes("RORORIDO.CFG", Lines(kDefaults));
   Ending end = Configure(Keys("1Oz\r\x1B ~\0"));
   EXPECT_EQ(end.kind, Ending::kBreak);
-  EXPECT_EQ(Row(23), "Command Selection: ^C");
+  EXPECT_EQ(TrimmedRow(23), "Command Selection: ^C");
   EXPECT_EQ(Cfg(), Lines(kDefaults));
 }
 
@@ -166,9 +149,9 @@ TEST(EditorTest, AcceptedKeyIsEchoedAndTheFieldOpensAtColumn36) {
   WriteFileBytes("RORORIDO.CFG", Lines(kDefaults));
   Ending end = Configure("c");  // Break inside the field
   EXPECT_EQ(end.kind, Ending::kBreak);
-  EXPECT_EQ(Row(23), "Command Selection: c");
+  EXPECT_EQ(TrimmedRow(23), "Command Selection: c");
   EXPECT_EQ(Attr(20, 23), 12);
-  EXPECT_EQ(Row(6), "C. Caller Number                 : 14^C");
+  EXPECT_EQ(TrimmedRow(6), "C. Caller Number                 : 14^C");
   EXPECT_EQ(Attr(36, 6), 12);
   EXPECT_EQ(Cfg(), Lines(kDefaults));
 }
@@ -180,11 +163,11 @@ TEST(EditorTest, LongValuePushesRowsDownButFieldsOpenOnFixedRows) {
   WriteFileBytes("RORORIDO.CFG", Lines(values));
   Ending end = Configure("L");
   EXPECT_EQ(end.kind, Ending::kBreak);
-  EXPECT_EQ(Row(16).substr(0, 2), "L.");
-  EXPECT_EQ(Row(24), "Command Selection: L");
+  EXPECT_EQ(TrimmedRow(16).substr(0, 2), "L.");
+  EXPECT_EQ(TrimmedRow(24), "Command Selection: L");
   // Item L opens on row 15 all the same; the rest of the row was cleared
   // first.
-  EXPECT_EQ(Row(15), std::string(35, 'd') + "Y^C") << Rows();
+  EXPECT_EQ(TrimmedRow(15), std::string(35, 'd') + "Y^C") << TrimmedRows();
 }
 
 TEST(EditorTest, EachItemIsEditedAndSaved) {
@@ -224,7 +207,7 @@ TEST(EditorTest, ExtendedKeysCountAsTheirScanCodes) {
   expected[10] = "9";
   expected[12] = "N";
   EXPECT_EQ(Cfg(), Lines(expected));
-  EXPECT_EQ(Rows(), kQuitScreen);
+  EXPECT_EQ(TrimmedRows(), kQuitScreen);
 }
 
 TEST(EditorTest, EscSavesEmptyAndEnterSavesTrimmedFourteenLines) {
@@ -250,7 +233,7 @@ TEST(EditorTest, QuitAtOnceLeavesTheFileAsItWas) {
   EXPECT_EQ(end.kind, Ending::kEnd);
   EXPECT_EQ(end.code, 0);
   EXPECT_EQ(Cfg(), odd);
-  EXPECT_EQ(Rows(), kQuitScreen);
+  EXPECT_EQ(TrimmedRows(), kQuitScreen);
   EXPECT_EQ(Attr(1, 5), 14);
   EXPECT_EQ(Attr(1, 9), 12);
   EXPECT_EQ(ConsoleScreen().attr, 12);
@@ -283,7 +266,7 @@ TEST(EditorTest, DataDirectoryWithoutTheBbsFilesEndsOnTheMissingFileScreen) {
     EXPECT_EQ(Cfg(), Lines(kDefaults)) << c.name;
 
     const std::string message = c.shown.empty() ? "Error Does Not Exist:" : "Error Does Not Exist: " + c.shown;
-    EXPECT_EQ(Rows(), message + "\n[\xFE Hit Enter \xFE]\n") << c.name;
+    EXPECT_EQ(TrimmedRows(), message + "\n[\xFE Hit Enter \xFE]\n") << c.name;
     EXPECT_EQ(Attr(1, 1), 7);
     for (size_t x = 23; x < 23 + c.shown.size(); ++x) EXPECT_EQ(Attr(x, 1), 12 | kBlink);
     const uint8_t hint[] = {9, 15, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 15, 9};
@@ -295,9 +278,9 @@ TEST(EditorTest, DataDirectoryWithoutTheBbsFilesEndsOnTheMissingFileScreen) {
     ASSERT_EQ(events.size(), 5u) << c.name;
     const int waits[] = {0, 500, 0, 500, 5000};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(events[i].wait_ms, waits[i]) << i;
-    EXPECT_EQ(Row(events[0].screen, 1), "");
-    EXPECT_EQ(Row(events[4].screen, 1), message);
-    EXPECT_EQ(Row(events[4].screen, 2), "");
+    EXPECT_EQ(TrimmedRow(events[0].screen, 1), "");
+    EXPECT_EQ(TrimmedRow(events[4].screen, 1), message);
+    EXPECT_EQ(TrimmedRow(events[4].screen, 2), "");
   }
 }
 

@@ -8,12 +8,6 @@
 
 namespace {
 
-std::string Row(int y) {
-  std::string row = ScreenRow(ConsoleScreen(), y);
-  while (!row.empty() && row.back() == ' ') row.pop_back();
-  return row;
-}
-
 TEST(ConsoleTest, ByteInColumn80WrapsToNextRow) {
   UseTestConsole();
   ClearScreen();
@@ -22,9 +16,9 @@ TEST(ConsoleTest, ByteInColumn80WrapsToNextRow) {
   Write("b");
   EXPECT_EQ(CursorX(), 1);
   EXPECT_EQ(CursorY(), 2);
-  EXPECT_EQ(Row(1), std::string(79, 'a') + "b");
+  EXPECT_EQ(TrimmedRow(1), std::string(79, 'a') + "b");
   Write("c");
-  EXPECT_EQ(Row(2), "c");
+  EXPECT_EQ(TrimmedRow(2), "c");
 }
 
 TEST(ConsoleTest, PassingTheBottomRowScrollsUpOne) {
@@ -32,17 +26,17 @@ TEST(ConsoleTest, PassingTheBottomRowScrollsUpOne) {
   ClearScreen();
   for (int i = 1; i <= 25; ++i) WriteLine("row " + std::to_string(i));
   // The 25th line end scrolled: row 1 is gone, the cursor is on row 25.
-  EXPECT_EQ(Row(1), "row 2");
-  EXPECT_EQ(Row(24), "row 25");
-  EXPECT_EQ(Row(25), "");
+  EXPECT_EQ(TrimmedRow(1), "row 2");
+  EXPECT_EQ(TrimmedRow(24), "row 25");
+  EXPECT_EQ(TrimmedRow(25), "");
   EXPECT_EQ(CursorY(), 25);
   MoveCursor(80, 25);
   Write("z");
   EXPECT_EQ(CursorX(), 1);
   EXPECT_EQ(CursorY(), 25);
-  EXPECT_EQ(Row(24), std::string(79, ' ') + "z");
-  EXPECT_EQ(Row(23), "row 25");
-  EXPECT_EQ(Row(1), "row 3");
+  EXPECT_EQ(TrimmedRow(24), std::string(79, ' ') + "z");
+  EXPECT_EQ(TrimmedRow(23), "row 25");
+  EXPECT_EQ(TrimmedRow(1), "row 3");
 }
 
 TEST(ConsoleTest, MovesOffTheScreenAreIgnored) {
@@ -63,16 +57,16 @@ TEST(ConsoleTest, ControlBytesActAndOthersShowAsGlyphs) {
   UseTestConsole();
   ClearScreen();
   Write("ab\x08X");  // back one column, overwrite
-  EXPECT_EQ(Row(1), "aX");
+  EXPECT_EQ(TrimmedRow(1), "aX");
   Write("\x08\x08\x08\x08Y");  // not past column 1
-  EXPECT_EQ(Row(1), "YX");
+  EXPECT_EQ(TrimmedRow(1), "YX");
   Write("\x0A" "c");  // next row, same column
-  EXPECT_EQ(Row(2), " c");
+  EXPECT_EQ(TrimmedRow(2), " c");
   Write("\x0D" "d");  // column 1
-  EXPECT_EQ(Row(2), "dc");
+  EXPECT_EQ(TrimmedRow(2), "dc");
   Write("\x07");  // bell: no cell
   Write(std::string("\x01\x1A\x1B\xFE", 4));
-  EXPECT_EQ(Row(2), std::string("d\x01\x1A\x1B\xFE", 5));
+  EXPECT_EQ(TrimmedRow(2), std::string("d\x01\x1A\x1B\xFE", 5));
   EXPECT_EQ(ScreenText(ConsoleScreen()), "YX\nd\u263A\u2192\u2190\u25A0\n");
 }
 
@@ -97,7 +91,7 @@ TEST(ConsoleTest, ClearToEndOfLineKeepsTheCursor) {
   Write(std::string(80, 'x'));
   MoveCursor(36, 1);
   ClearToEndOfLine();
-  EXPECT_EQ(Row(1), std::string(35, 'x'));
+  EXPECT_EQ(TrimmedRow(1), std::string(35, 'x'));
   EXPECT_EQ(CursorX(), 36);
   EXPECT_EQ(CursorY(), 1);
 }
@@ -115,7 +109,7 @@ TEST(ConsoleTest, KeysRunningOutActAsBreak) {
   });
   EXPECT_EQ(ending.kind, Ending::kBreak);
   EXPECT_EQ(ending.code, 255);
-  EXPECT_EQ(Row(1), "Prompt: ^C");
+  EXPECT_EQ(TrimmedRow(1), "Prompt: ^C");
   EXPECT_EQ(CursorY(), 2);
   EXPECT_EQ(CursorX(), 1);
 }

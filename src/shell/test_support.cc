@@ -88,6 +88,25 @@ std::vector<std::string> ListDir(const std::string& path) {
   return names;
 }
 
+std::string TrimmedRow(const Screen& screen, int y) {
+  std::string row = ScreenRow(screen, y);
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  return row;
+}
+
+std::string TrimmedRow(int y) { return TrimmedRow(ConsoleScreen(), y); }
+
+std::string TrimmedRows(const Screen& screen) {
+  std::string text;
+  int last = 0;
+  for (int y = 1; y <= kRows; ++y)
+    if (!TrimmedRow(screen, y).empty()) last = y;
+  for (int y = 1; y <= last; ++y) text += TrimmedRow(screen, y) + "\n";
+  return text;
+}
+
+std::string TrimmedRows() { return TrimmedRows(ConsoleScreen()); }
+
 void UseTestConsole(std::string keys) {
   ClearBreak();
   ConsoleSetBackends(MakeSilentOutput(), MakeScriptedInput(std::move(keys)));

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/console.h"
+
 // A fresh folder under the system's temporary directory that the test runs
 // in (the current directory) and that is removed afterwards.
 class ScratchDir {
@@ -29,6 +31,13 @@ void WriteFileBytes(const std::string& path, std::string_view bytes);
 bool PathExists(const std::string& path);
 // Names in a folder, sorted, "." and ".." left out.
 std::vector<std::string> ListDir(const std::string& path);
+
+// Row y (1..25) of a screen as code page 437 bytes, trailing blanks cut.
+std::string TrimmedRow(const Screen& screen, int y);
+std::string TrimmedRow(int y);  // of the console's screen
+// Rows 1 to the last non-blank one, each trimmed and ended by LF.
+std::string TrimmedRows(const Screen& screen);
+std::string TrimmedRows();  // of the console's screen
 
 // Installs the silent output and these DOS key bytes as the keyboard; resets
 // the screen model.
