@@ -126,10 +126,6 @@ void CheckDataDir(const std::string& data_dir) {
   EndProcess(0);
 }
 
-// True when the name is there but cannot be read (no permission, a
-// directory): such a file is never taken for a missing one.
-bool ThereButUnreadable() { return !WhyNotReadable(kSettingsFileName).empty(); }
-
 }  // namespace
 
 void ConfigureSettings() {
@@ -139,10 +135,10 @@ void ConfigureSettings() {
     // Defaults only for a missing file: reading one that is there but
     // unreadable ends on the run-time error that says why, instead of
     // overwriting it; one whose open failed only for a moment is read.
-    if (ThereButUnreadable() || FileExists(kSettingsFileName)) {
-      settings = ReadSettings();
-    } else {
+    if (FileIsMissing(kSettingsFileName)) {
       CreateDefaultFile(settings);
+    } else {
+      settings = ReadSettings();
     }
     held = true;
   }
@@ -151,7 +147,7 @@ void ConfigureSettings() {
     // nothing held yet, or a file that is there but unreadable, the read
     // itself reports the failure, so no save ever writes values that were
     // not read.
-    if (FileExists(kSettingsFileName) || !held || ThereButUnreadable()) {
+    if (!held || !FileIsMissing(kSettingsFileName)) {
       settings = ReadSettings();
       held = true;
     }

@@ -584,14 +584,45 @@ std::string MapPath(std::string_view dos_path) {
   return mapped;
 }
 
-bool FileExists(std::string_view dos_name) {
-  if (dos_name.find('\0') != std::string_view::npos) return false;
-  int fd = HostOpen(MapPath(dos_name), O_RDONLY);
-  if (fd < 0) return false;
+namespace {
+
+// Why a name does not open for reading as a regular file: "PATH: reason",
+// "" when it does. `missing` tells whether nothing is there at all.
+std::string ReadableProblem(std::string_view dos_name, bool* missing) {
+  *missing = false;
+  if (dos_name.find('\0') != std::string_view::npos)
+    return std::string(dos_name) + ": a file name cannot hold a NUL byte";
+  std::string path = MapPath(dos_name);
+  int fd = HostOpen(path, O_RDONLY);
+  if (fd < 0) {
+    int err = errno;
+    struct stat st;
+    *missing = (err == ENOENT || err == ENOTDIR) && ::stat(path.c_str(), &st) != 0;
+    return path + ": " + std::strerror(err);
+  }
   struct stat st;
   bool regular = HostFstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   HostClose(fd);
-  return regular;
+  return regular ? "" : path + ": not a regular file";
+}
+
+}  // namespace
+
+bool FileExists(std::string_view dos_name) {
+  bool missing;
+  return ReadableProblem(dos_name, &missing).empty();
+}
+
+bool FileIsMissing(std::string_view dos_name) {
+  bool missing;
+  ReadableProblem(dos_name, &missing);
+  return missing;
+}
+
+std::string WhyNotReadable(std::string_view dos_name) {
+  bool missing;
+  std::string why = ReadableProblem(dos_name, &missing);
+  return missing ? "" : why;
 }
 
 void RemoveTemporaryFiles() {

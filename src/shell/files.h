@@ -116,3 +116,7 @@ class RecordFile {
 // Why FileExists is false for a name that is there: "PATH: reason"; empty
 // when the file is simply missing or FileExists is true.
 std::string WhyNotReadable(std::string_view dos_name);
+
+// True only when nothing is there under the name: not even a file that
+// cannot be read, nor one whose open failed for a moment.
+bool FileIsMissing(std::string_view dos_name);
