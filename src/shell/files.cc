@@ -382,8 +382,10 @@ void PrepareWrite(TextFileState& s, bool must_exist, Where where) {
   bool dir_writable = ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
   int dir_errno = errno;
   if (!exists && !dir_writable) RunErrorForErrno(dir_errno, s.path, where);
+  // A hard-linked file is written in place so that every link sees it. Not
+  // "!= 1": a file another run is renaming over at this moment shows 0.
   s.in_place = !dir_writable || FreeTempSlot() < 0 ||
-               (exists && (st.st_nlink != 1 || (!root && st.st_uid != ::geteuid())));
+               (exists && (st.st_nlink > 1 || (!root && st.st_uid != ::geteuid())));
   s.target_exists = exists;
   if (exists) {
     s.final_mode = st.st_mode & 07777;
