@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr char kSettingsFile[] = "RORORIDO.CFG";
-
 void ShowBanner() {
   ClearScreen();
   SetColor(9);
@@ -84,7 +82,7 @@ bool IsNoMailer(const std::string& value) {
 
 void RunBulletins() {
   RunState run;
-  run.settings.Assign(kSettingsFile);
+  run.settings.Assign(kSettingsFileName);
   run.settings.OpenRead();
   run.DataDir = run.settings.ReadWholeLine();
   run.BulletinName = run.settings.ReadWholeLine();

@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-constexpr std::string_view kSettingsFileName = "RORORIDO.CFG";
+#include "shell/maker.h"
+
 constexpr int kSettingCount = 14;
 
 // The settings as text, in file order A to N.

@@ -9,12 +9,11 @@
 #include "settings/editor.h"
 #include "shell/console.h"
 #include "shell/files.h"
+#include "shell/maker.h"
 #include "shell/run_error.h"
 #include "shell/signals.h"
 
 namespace {
-
-constexpr char kSettingsFile[] = "RORORIDO.CFG";
 
 void Beep() {
   Tone(500);
@@ -28,7 +27,7 @@ void Beep() {
   SetColor(7);
   Write("File Not Found: ");
   SetColor(140);
-  Write(kSettingsFile);
+  Write(kSettingsFileName);
   Beep();
   Wait(5000);
   LineEnd();
@@ -41,10 +40,10 @@ void Beep() {
 [[noreturn]] void Dispatch(const std::string& command) {
   if (command == "/C" || command == "/c") ConfigureSettings();
   if (command == "/U" || command == "/u") UpdateSettings();
-  if (FileExists(kSettingsFile)) RunBulletins();
+  if (FileExists(kSettingsFileName)) RunBulletins();
   // A settings file that is there but cannot be read gets the same screen;
   // a cron job still learns why.
-  std::string why = WhyNotReadable(kSettingsFile);
+  std::string why = WhyNotReadable(kSettingsFileName);
   if (!why.empty()) std::fprintf(stderr, "rororido: %s\n", EscapeForLog(why).c_str());
   ShowMissingSettings();
 }

@@ -1,7 +1,11 @@
-// The maker's own lines on the banners and sign-off screens.
+// The program's fixed names, and the maker's own lines on the banners and
+// sign-off screens.
 #pragma once
 
 #include <string_view>
+
+// The settings file, always in the current directory.
+constexpr std::string_view kSettingsFileName = "RORORIDO.CFG";
 
 // Follows "Dovizizidudi v1.3 " and its longer forms on every banner; short
 // enough for the longest of them to fit in 80 columns.
