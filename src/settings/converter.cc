@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int kOldLineCount = 12;
-constexpr size_t kAppendWindow = 128;
 
 void DrawBanner() { DrawToolBanner("Update Program"); }
 
@@ -52,11 +51,6 @@ bool Confirm() {
 
 }  // namespace
 
-void CutAtEndOfFileMark(std::string& text) {
-  size_t from = text.size() > kAppendWindow ? text.size() - kAppendWindow : 0;
-  size_t mark = text.find('\x1A', from);
-  if (mark != std::string::npos) text.resize(mark);
-}
 
 void UpdateSettings() {
   if (!Confirm()) EndProcess(0);

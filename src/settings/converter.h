@@ -10,6 +10,3 @@
 // process with exit code 0, or through RunError.
 [[noreturn]] void UpdateSettings();
 
-// What an append does to the end of a text file before it writes: the text
-// is cut at the first 1A among its last 128 bytes.
-void CutAtEndOfFileMark(std::string& text);

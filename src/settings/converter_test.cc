@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/console.h"
+#include "shell/files.h"
 #include "shell/host_fault.h"
 #include "shell/maker.h"
 #include "shell/signals.h"

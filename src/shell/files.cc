@@ -487,8 +487,9 @@ void CopyForAppend(TextFileState& s, Where where) {
     if (HostLseek(fd, tail_start) < 0) AbandonWithErrno(s, errno, where);
     ssize_t n = ReadFully(fd, tail, static_cast<size_t>(size - tail_start));
     if (n < 0) AbandonWithErrno(s, errno, where);
-    if (const void* end = std::memchr(tail, kEndOfText, static_cast<size_t>(n)))
-      keep = tail_start + (static_cast<const uint8_t*>(end) - tail);
+    std::string end(reinterpret_cast<const char*>(tail), static_cast<size_t>(n));
+    CutAtEndOfFileMark(end);
+    keep = tail_start + static_cast<int64_t>(end.size());
     if (HostLseek(fd, 0) < 0) AbandonWithErrno(s, errno, where);
   }
   std::vector<char> block(kBufferSize);
@@ -539,6 +540,12 @@ void CommitInPlace(TextFileState& s, Where where) {
 }
 
 }  // namespace
+
+void CutAtEndOfFileMark(std::string& text) {
+  size_t from = text.size() > kAppendTail ? text.size() - kAppendTail : 0;
+  size_t mark = text.find(static_cast<char>(kEndOfText), from);
+  if (mark != std::string::npos) text.resize(mark);
+}
 
 std::string MapPath(std::string_view dos_path) {
   std::string p(dos_path);

@@ -33,6 +33,10 @@ void RemoveTemporaryFiles();
 // Async-signal-safe form of RemoveTemporaryFiles, for fatal signals.
 void RemoveTemporaryFilesFromSignal();
 
+// What an append does to the end of a text file before it writes: the text
+// is cut at the first 1A among its last 128 bytes.
+void CutAtEndOfFileMark(std::string& text);
+
 struct TextFileState;
 
 // A named text file. Opening a file that is open closes (and, for one being
