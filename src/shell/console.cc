@@ -9,20 +9,12 @@
 #include <cstring>
 
 #include "shell/cp437.h"
+#include "shell/host.h"
 #include "shell/run_error.h"
 #include "shell/signals.h"
 #include "shell/terminal.h"
 
 namespace {
-
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // console writes never fail
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-}
 
 // Standard output is not a terminal: nothing is shown while the program
 // runs; the model goes out once, as text, at the end.
@@ -34,7 +26,7 @@ class PlainOutput : public ConsoleOutput {
   void Finish(const Screen& screen, std::string_view trailer) override {
     std::string text = ScreenText(screen);
     text += trailer;
-    WriteAll(1, text);
+    WriteAll(1, text);  // console writes never fail
   }
 };
 

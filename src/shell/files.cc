@@ -19,6 +19,7 @@
 
 #include "shell/host.h"
 #include "shell/run_error.h"
+#include "shell/signals.h"
 
 namespace {
 
@@ -107,18 +108,6 @@ ssize_t ReadFully(int fd, uint8_t* buf, size_t count) {
     done += static_cast<size_t>(n);
   }
   return static_cast<ssize_t>(done);
-}
-
-// Writes all of data, continuing short writes; 0 or an errno.
-int WriteFully(int fd, const char* data, size_t count) {
-  while (count > 0) {
-    ssize_t n = Retry([&] { return g_host.write(fd, data, count); });
-    if (n < 0) return errno;
-    if (n == 0) return ENOSPC;
-    data += n;
-    count -= static_cast<size_t>(n);
-  }
-  return 0;
 }
 
 // --- Paths ---------------------------------------------------------------
@@ -341,7 +330,7 @@ bool ParseNumber(std::string_view token, int32_t* value) {
 
 void FlushPending(TextFileState& s, Where where) {
   if (s.pending.empty()) return;
-  int err = WriteFully(s.fd, s.pending.data(), s.pending.size());
+  int err = WriteAll(s.fd, s.pending);
   if (err) AbandonWithErrno(s, err, where);
   s.pending.clear();
 }
@@ -353,7 +342,7 @@ void WriteBytes(TextFileState& s, std::string_view text, Where where) {
   }
   if (s.pending.size() + text.size() > kBufferSize) FlushPending(s, where);
   if (text.size() >= kBufferSize) {
-    int err = WriteFully(s.fd, text.data(), text.size());
+    int err = WriteAll(s.fd, text);
     if (err) AbandonWithErrno(s, err, where);
   } else {
     s.pending.append(text);
@@ -412,6 +401,7 @@ bool CreateTemporary(TextFileState& s, Where where) {
       if (errno == EEXIST) continue;
       RunErrorForErrno(errno, s.path, where);
     }
+    AddSignalCleanup(RemoveTemporaryFilesFromSignal);
     int slot = FreeTempSlot();
     std::memcpy(g_temp_slots[slot].path, temp.c_str(), temp.size() + 1);
     g_temp_slots[slot].used = 1;
@@ -531,7 +521,7 @@ void CommitInPlace(TextFileState& s, Where where) {
   // had; it is created now, not before.
   s.fd = HostOpen(s.path, O_WRONLY | O_TRUNC | O_CREAT, 0666);
   if (s.fd < 0) AbandonWithErrno(s, errno, where);
-  int err = WriteFully(s.fd, s.pending.data(), s.pending.size());
+  int err = WriteAll(s.fd, s.pending);
   if (err) AbandonWithErrno(s, err, where);
   if (SyncFailed(s.fd)) AbandonWithErrno(s, errno, where);
   int fd = s.fd;

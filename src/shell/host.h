@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <string_view>
+
 struct HostCalls {
   int (*open)(const char* path, int flags, mode_t mode);
   ssize_t (*read)(int fd, void* buf, size_t count);
@@ -24,3 +26,9 @@ extern HostCalls g_host;
 
 // The real calls, for restoring the table.
 HostCalls RealHostCalls();
+
+// Writes all of `bytes` through the table: short writes are continued and
+// EINTR retried; a descriptor that someone else left non-blocking is waited
+// for, a second at most. 0, or the errno of the write that failed (ENOSPC
+// for a write that wrote nothing).
+int WriteAll(int fd, std::string_view bytes);

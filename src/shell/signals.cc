@@ -7,14 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-
-#include "shell/files.h"
+#include <initializer_list>
 
 namespace {
 
 volatile sig_atomic_t g_break = 0;
 int g_wake[2] = {-1, -1};
-volatile SignalSafeHook g_terminal_restore = nullptr;
+constexpr int kCleanupSlots = 4;
+SignalSafeHook volatile g_cleanups[kCleanupSlots] = {};
 
 void OnBreakSignal(int) {
   int saved = errno;
@@ -27,8 +27,8 @@ void OnBreakSignal(int) {
 }
 
 void OnFatalSignal(int sig) {
-  if (g_terminal_restore) g_terminal_restore();
-  RemoveTemporaryFilesFromSignal();
+  for (SignalSafeHook cleanup : g_cleanups)
+    if (cleanup) cleanup();
   ::signal(sig, SIG_DFL);
   ::raise(sig);
 }
@@ -83,4 +83,12 @@ void RaiseBreak() { OnBreakSignal(0); }
 
 int BreakWakeFd() { return g_wake[0]; }
 
-void SetFatalSignalHook(SignalSafeHook terminal_restore) { g_terminal_restore = terminal_restore; }
+void AddSignalCleanup(SignalSafeHook cleanup) {
+  for (SignalSafeHook volatile& slot : g_cleanups) {
+    if (slot == cleanup) return;
+    if (!slot) {
+      slot = cleanup;
+      return;
+    }
+  }
+}

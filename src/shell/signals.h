@@ -1,6 +1,6 @@
 // Process start-up rules and signals: Break is a flag set by SIGINT, SIGHUP
 // and SIGTERM and a byte on a self-pipe, so that a blocked read or sleep
-// wakes; fatal signals run the registered restore hooks and are raised again.
+// wakes; fatal signals run the registered cleanups and are raised again.
 #pragma once
 
 // Ignores SIGPIPE and SIGXFSZ, opens closed descriptors 0-2 on /dev/null,
@@ -17,6 +17,8 @@ void RaiseBreak();
 // PrepareProcess.
 int BreakWakeFd();
 
-// Called from a fatal signal handler: must be async-signal-safe.
+// Run by the fatal-signal handler, in the order they were added, before the
+// signal is raised again: must be async-signal-safe. Adding one twice keeps
+// one; a few slots only (the terminal, the temporary files).
 using SignalSafeHook = void (*)();
-void SetFatalSignalHook(SignalSafeHook terminal_restore);
+void AddSignalCleanup(SignalSafeHook cleanup);

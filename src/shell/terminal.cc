@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "shell/cp437.h"
+#include "shell/host.h"
 #include "shell/keys.h"
 #include "shell/signals.h"
 
@@ -306,20 +307,8 @@ void RestoreFromSignal() {
   if (g_raw_active) ::tcsetattr(0, TCSANOW, &g_original_modes);
 }
 
-void WriteAll(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(1, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      // A terminal left non-blocking by someone else: wait a little, but
-      // never for ever.
-      pollfd p = {1, POLLOUT, 0};
-      if (::poll(&p, 1, 1000) > 0) continue;
-    }
-    if (n <= 0) return;  // console writes never fail
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-}
+// Console writes never fail.
+void WriteAll(std::string_view bytes) { ::WriteAll(1, bytes); }
 
 long NowMs() {
   timespec t;
@@ -329,7 +318,7 @@ long NowMs() {
 
 class TerminalOutput : public ConsoleOutput {
  public:
-  TerminalOutput() { SetFatalSignalHook(RestoreFromSignal); }
+  TerminalOutput() { AddSignalCleanup(RestoreFromSignal); }
   ~TerminalOutput() override {
     if (screen_) Finish(*screen_, {});
   }
@@ -389,7 +378,7 @@ class TerminalOutput : public ConsoleOutput {
 
 class TerminalInput : public KeyInput {
  public:
-  TerminalInput() { SetFatalSignalHook(RestoreFromSignal); }
+  TerminalInput() { AddSignalCleanup(RestoreFromSignal); }
   ~TerminalInput() override { Restore(); }
 
   int ReadByte() override {
