@@ -10,10 +10,36 @@
 #include "bulletin/run.h"
 
 const BulletinForm kBulletinForms[3] = {
-    {".ASC", &kPlainPainter, "@7", false, false, 22, "U/led:", true, true, true},
-    {".ANS", &kAnsiPainter, "", true, true, 25, "U/led:", true, false, false},
-    // One letter short: the Avatar file has always shown "U/ed:" here.
-    {".AVT", &kAvatarPainter, "", true, true, 25, "U/ed:", false, true, false},
+    {.extension = ".ASC",
+     .painter = &kPlainPainter,
+     .before_frame = "@7",
+     .line_end_after_frame = false,
+     .pipe_colours = false,
+     .text_cell = 22,
+     .uploads_tens = "U/led:",
+     .line_end_after_rows = true,
+     .line_end_before_stats = true,
+     .line_end_after_mail = true},
+    {.extension = ".ANS",
+     .painter = &kAnsiPainter,
+     .before_frame = "",
+     .line_end_after_frame = true,
+     .pipe_colours = true,
+     .text_cell = 25,
+     .uploads_tens = "U/led:",
+     .line_end_after_rows = true,
+     .line_end_before_stats = false,
+     .line_end_after_mail = false},
+    {.extension = ".AVT",
+     .painter = &kAvatarPainter,
+     .before_frame = "",
+     .line_end_after_frame = true,
+     .pipe_colours = true,
+     .text_cell = 25,
+     .uploads_tens = "U/ed:",  // one letter short, kept on purpose: as it has always been
+     .line_end_after_rows = false,
+     .line_end_before_stats = true,
+     .line_end_after_mail = false},
 };
 
 namespace {
