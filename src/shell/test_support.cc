@@ -127,7 +127,12 @@ Ending RunCommand(const std::function<void()>& fn) {
   } catch (const BreakEnd&) {
     ending.kind = Ending::kBreak;
     ending.code = kBreakExitCode;
+  } catch (const RefusalEnd& e) {
+    ending.kind = Ending::kRefused;
+    ending.code = kRefusalExitCode;
+    ending.detail = e.reason;
   }
+  ending.notes = TakeNotes();
   if (ending.kind != Ending::kEnd && ending.kind != Ending::kReturned) RemoveTemporaryFiles();
   ClearBreak();
   return ending;
@@ -171,6 +176,8 @@ BinaryRun RunBinary(const BinaryOptions& options) {
       rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(options.file_size_limit);
       setrlimit(RLIMIT_FSIZE, &rl);
     }
+    unsetenv("RORORIDO_RECORDS");
+    for (const std::string& setting : options.env) putenv(const_cast<char*>(setting.c_str()));
     if (options.as_nobody) {
       if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(122);
     }

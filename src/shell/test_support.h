@@ -45,10 +45,11 @@ void UseTestConsole(std::string keys = "");
 
 // How a command that ends the process ended, when run in-process.
 struct Ending {
-  enum Kind { kReturned, kEnd, kRunError, kBreak } kind = kReturned;
+  enum Kind { kReturned, kEnd, kRunError, kBreak, kRefused } kind = kReturned;
   int code = 0;            // exit code (255 for Break)
-  std::string detail;      // RunError's "FILE: reason"
+  std::string detail;      // RunError's "FILE: reason", a refusal's reason
   std::string message;     // RunError's "Runtime error ..." text
+  std::vector<std::string> notes;  // for standard error, as main writes them
 };
 // Runs fn, catching the ending; temporary files are removed as main does.
 Ending RunCommand(const std::function<void()>& fn);
@@ -68,6 +69,9 @@ struct BinaryOptions {
   int timeout_ms = 20000;
   long file_size_limit = -1;     // RLIMIT_FSIZE in bytes, -1 for none
   bool as_nobody = false;        // drop to uid/gid 65534 (needs root)
+  // NAME=VALUE settings of the environment. RORORIDO_RECORDS is unset
+  // unless given here, so that the caller's own does not leak in.
+  std::vector<std::string> env;
 };
 BinaryRun RunBinary(const BinaryOptions& options);
 std::string BinaryPath();
