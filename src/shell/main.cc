@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "bulletin/records_choice.h"
 #include "bulletin/run.h"
 #include "settings/converter.h"
 #include "settings/editor.h"
@@ -40,7 +41,9 @@ void Beep() {
 [[noreturn]] void Dispatch(const std::string& command) {
   if (command == "/C" || command == "/c") ConfigureSettings();
   if (command == "/U" || command == "/u") UpdateSettings();
-  if (FileExists(kSettingsFileName)) RunBulletins();
+  // Before the probe below, which opens the settings file.
+  RecordsChoice records = RecordsChoiceFromEnvironment();
+  if (FileExists(kSettingsFileName)) RunBulletins(records);
   // A settings file that is there but cannot be read gets the same screen;
   // a cron job still learns why.
   std::string why = WhyNotReadable(kSettingsFileName);
@@ -64,6 +67,9 @@ int main(int argc, char** argv) {
     code = error.code;
     trailer = RunErrorMessage(error.code, error.place);
     diagnostic = error.detail;
+  } catch (const RefusalEnd& refusal) {
+    code = kRefusalExitCode;
+    diagnostic = refusal.reason;
   } catch (const BreakEnd&) {
     code = kBreakExitCode;
   } catch (const std::bad_alloc&) {
@@ -73,6 +79,8 @@ int main(int argc, char** argv) {
   }
   ConsoleFinish(trailer);
   RemoveTemporaryFiles();
+  for (const std::string& note : TakeNotes())
+    std::fprintf(stderr, "rororido: %s\n", EscapeForLog(note).c_str());
   if (!diagnostic.empty()) std::fprintf(stderr, "rororido: %s\n", EscapeForLog(diagnostic).c_str());
   return code;
 }
