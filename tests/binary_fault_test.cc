@@ -130,21 +130,21 @@ std::vector<PathCase> PathCases() {
       {"missing bulletin directory",
        [] {
          TestBbs bbs;
-         bbs.Setting(kLineBulletinName) = "NOPE\\LOGON1";
+         bbs.settings.BulletinName = "NOPE\\LOGON1";
          WriteFileBytes(kSettingsPath, SettingsText(bbs.settings));
        },
        {}, "", false, 3, false},
       {"missing data directory",
        [] {
          TestBbs bbs;
-         bbs.Setting(kLineDataDir) = "NOPE\\DATA";
+         bbs.settings.DataDir = "NOPE\\DATA";
          WriteFileBytes(kSettingsPath, SettingsText(bbs.settings));
        },
        {}, "", false, 3, false},
       {"a file on the way to the data",
        [] {
          TestBbs bbs;
-         bbs.Setting(kLineDataDir) = "DATA\\HISTORY.DAT";
+         bbs.settings.DataDir = "DATA\\HISTORY.DAT";
          WriteFileBytes(kSettingsPath, SettingsText(bbs.settings));
        },
        {}, "", false, 3, false},
