@@ -1,5 +1,5 @@
 // The one way a command ends: normally, through a run-time error, or by Break.
-// Each is an exception that only main catches, so that every routine above
+// Each is an exception that only EndingOf catches, so that every routine above
 // the platform layers can simply stop where the process is meant to end.
 #pragma once
 

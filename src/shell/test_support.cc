@@ -22,8 +22,6 @@
 #include <stdexcept>
 
 #include "shell/console.h"
-#include "shell/files.h"
-#include "shell/run_error.h"
 #include "shell/signals.h"
 
 ScratchDir::ScratchDir() {
@@ -113,22 +111,7 @@ void UseTestConsole(std::string keys) {
 }
 
 Ending RunCommand(const std::function<void()>& fn) {
-  Ending ending;
-  try {
-    fn();
-  } catch (const ProcessEnd& e) {
-    ending.kind = Ending::kEnd;
-    ending.code = e.code;
-  } catch (const RunErrorEnd& e) {
-    ending.kind = Ending::kRunError;
-    ending.code = e.code;
-    ending.detail = e.detail;
-    ending.message = RunErrorMessage(e.code, e.place);
-  } catch (const BreakEnd&) {
-    ending.kind = Ending::kBreak;
-    ending.code = kBreakExitCode;
-  }
-  if (ending.kind != Ending::kEnd && ending.kind != Ending::kReturned) RemoveTemporaryFiles();
+  Ending ending = EndingOf(fn);
   ClearBreak();
   return ending;
 }
