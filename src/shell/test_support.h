@@ -62,6 +62,7 @@ struct BinaryOptions {
   std::string cwd = ".";
   int timeout_ms = 20000;
   long file_size_limit = -1;     // RLIMIT_FSIZE in bytes, -1 for none
+  long data_size_limit = -1;     // RLIMIT_DATA in bytes, -1 for none
   bool as_nobody = false;        // drop to uid/gid 65534 (needs root)
 };
 BinaryRun RunBinary(const BinaryOptions& options);
