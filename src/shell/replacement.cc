@@ -55,11 +55,17 @@ std::string TempNameIn(const std::string& dir) {
 }
 
 // Follows a chain of symbolic links to the file they name; the links stay.
+// A name that cannot be looked at fails here: taken for a plain file, a
+// link would be replaced by one.
 std::string ResolveLinks(std::string path, Where where) {
   const std::string named = path;
   for (int i = 0; i < kMaxLinks; ++i) {
     struct stat st;
-    if (HostLstat(path, &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (HostLstat(path, &st) != 0) {
+      if (errno == ENOENT) return path;
+      RunErrorForErrno(errno, path, where);
+    }
+    if (!S_ISLNK(st.st_mode)) return path;
     std::vector<char> target(static_cast<size_t>(std::max<off_t>(st.st_size, PATH_MAX)) + 1);
     ssize_t n = HostReadlink(path, target.data(), target.size() - 1);
     if (n < 0) RunErrorForErrno(errno, path, where);
