@@ -92,8 +92,7 @@ void CheckOpensForWriting(const std::string& path, Where where) {
 // fsync on a file system that has none is no failure.
 bool SyncFailed(int fd) { return HostFsync(fd) != 0 && errno != EINVAL; }
 
-}  // namespace
-
+// The checks of Begin, and where the content goes.
 ReplacementTarget CheckTarget(const std::string& dos_name, bool must_exist, Where where) {
   CheckName(dos_name, where);
   ReplacementTarget t;
@@ -130,6 +129,8 @@ ReplacementTarget CheckTarget(const std::string& dos_name, bool must_exist, Wher
   }
   return t;
 }
+
+}  // namespace
 
 void Replacement::Begin(const std::string& dos_name, bool must_exist, Where where) {
   Abandon();

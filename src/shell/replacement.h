@@ -29,13 +29,6 @@ struct ReplacementTarget {
   gid_t gid = 0;
 };
 
-// The checks of a target, all made before anything is written: a target
-// that must exist does; one that exists is a regular file, writable by us
-// and with a write permission bit (the DOS read-only attribute, for root
-// too); otherwise its directory exists and can be written. Then where the
-// content goes.
-ReplacementTarget CheckTarget(const std::string& dos_name, bool must_exist, Where where);
-
 // One replacement of one file. A failure abandons it before RunError.
 class Replacement {
  public:
@@ -44,7 +37,11 @@ class Replacement {
   Replacement(const Replacement&) = delete;
   Replacement& operator=(const Replacement&) = delete;
 
-  // CheckTarget, then the temporary file. The target stays as it was.
+  // Every check of the target, before anything is written: a target that
+  // must exist does; one that exists is a regular file, writable by us and
+  // with a write permission bit (the DOS read-only attribute, for root
+  // too); otherwise its directory exists and can be written. Then the
+  // temporary file. The target stays as it was.
   void Begin(const std::string& dos_name, bool must_exist, Where where);
   void Write(std::string_view bytes, Where where);
   // The new content replaces the target: flushed, synced, given the old
