@@ -130,21 +130,21 @@ std::vector<PathCase> PathCases() {
       {"missing bulletin directory",
        [] {
          TestBbs bbs;
-         bbs.Setting(kLineBulletinName) = "NOPE\\LOGON1";
+         bbs.settings.BulletinName = "NOPE\\LOGON1";
          WriteFileBytes(kSettingsPath, SettingsText(bbs.settings));
        },
        {}, "", false, 3, false},
       {"missing data directory",
        [] {
          TestBbs bbs;
-         bbs.Setting(kLineDataDir) = "NOPE\\DATA";
+         bbs.settings.DataDir = "NOPE\\DATA";
          WriteFileBytes(kSettingsPath, SettingsText(bbs.settings));
        },
        {}, "", false, 3, false},
       {"a file on the way to the data",
        [] {
          TestBbs bbs;
-         bbs.Setting(kLineDataDir) = "DATA\\HISTORY.DAT";
+         bbs.settings.DataDir = "DATA\\HISTORY.DAT";
          WriteFileBytes(kSettingsPath, SettingsText(bbs.settings));
        },
        {}, "", false, 3, false},
@@ -246,7 +246,7 @@ TEST(OutOfMemoryTest, EndsWith203AndKeepsEveryBulletin) {
   std::vector<LastOnRecord> callers;
   for (size_t i = 0; i < 32000; ++i) callers.push_back(bbs.callers[i % bbs.callers.size()]);
   bbs.callers = callers;
-  bbs.Setting(kLineCallerCount) = "31999";
+  bbs.settings.CallerCount = "31999";
   WriteBbsWithOldBulletins(bbs);
   ASSERT_EQ(link("MISC/LOGON1.ASC", "MISC/LINK.ASC"), 0);
   auto before = Snapshot(kBulletinFiles);

@@ -37,3 +37,4 @@ std::string CheckEachIsOneOf(const std::map<std::string, std::set<std::string>>&
 }
 
 std::string SettingsText(const std::vector<std::string>& lines) { return SettingsFile(lines); }
+std::string SettingsText(const Settings& settings) { return SettingsFile(settings); }
