@@ -2,9 +2,9 @@
 // unfinished replacement left behind each time.
 #include "shell/ending.h"
 
-#include <gtest/gtest.h>
-
 #include <new>
+
+#include <gtest/gtest.h>
 
 #include "shell/files.h"
 #include "shell/test_support.h"

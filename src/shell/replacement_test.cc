@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
