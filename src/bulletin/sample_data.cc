@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bulletin/record_builder.h"
-#include "shell/files.h"
+#include "shell/paths.h"
 #include "shell/host.h"
 
 namespace {
