@@ -1,6 +1,7 @@
 // The entry point: chooses the command from the first argument and is the
 // one place that ends the process.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "bulletin/run.h"
@@ -12,6 +13,7 @@
 #include "shell/maker.h"
 #include "shell/run_error.h"
 #include "shell/signals.h"
+#include "shell/usage.h"
 
 namespace {
 
@@ -51,6 +53,9 @@ void Beep() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything else: help and version touch no file and no terminal.
+  if (argc > 1)
+    if (std::optional<int> code = ShowHelpOrVersion(argv[1])) return *code;
   PrepareProcess();
   ConsoleInit();
   return FinishProcess(EndingOf([&] { Dispatch(argc > 1 ? argv[1] : ""); }));

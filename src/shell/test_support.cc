@@ -140,7 +140,7 @@ void Drain(int fd, std::string& into) {
 BinaryRun RunBinary(const BinaryOptions& options) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe failed");
-  std::string binary = BinaryPath();
+  std::string binary = options.program.empty() ? BinaryPath() : options.program;
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {

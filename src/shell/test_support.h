@@ -57,6 +57,7 @@ struct BinaryRun {
   std::string err;
 };
 struct BinaryOptions {
+  std::string program;           // empty: the rororido binary
   std::vector<std::string> args;
   std::string input;             // bytes on standard input (a pipe)
   std::string cwd = ".";
