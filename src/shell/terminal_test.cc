@@ -639,7 +639,7 @@ TEST(TerminalTmuxTest, CtrlCWhileWaitingForAKeyEndsWith255AndRestoresTheTerminal
   ASSERT_TRUE(pane.tmux->WaitForText("prompt$", &screen));
   EXPECT_NE(screen.find("keys\n^C\n"), std::string::npos) << screen;
   EXPECT_NE(screen.find("exit=255"), std::string::npos) << screen;
-  ASSERT_TRUE(WaitForFile(pane.dir / "a"));
+  ASSERT_TRUE(WaitForLineInFile(pane.dir / "a"));
   EXPECT_EQ(ReadFileBytes(pane.dir / "b"), ReadFileBytes(pane.dir / "a"));
 }
 
@@ -665,7 +665,7 @@ TEST(TerminalTmuxTest, FatalSignalRestoresTheTerminal) {
   std::string screen;
   ASSERT_TRUE(pane.tmux->WaitForText("\nexit=", &screen)) << screen;
   EXPECT_NE(screen.find("exit=139"), std::string::npos) << screen;
-  ASSERT_TRUE(WaitForFile(pane.dir / "a"));
+  ASSERT_TRUE(WaitForLineInFile(pane.dir / "a"));
   EXPECT_EQ(ReadFileBytes(pane.dir / "b"), ReadFileBytes(pane.dir / "a"));
   // Attributes were reset: the shell's next line is in the terminal's colour.
   Look after = LookOf(pane.tmux->Capture(true), "exit=139");
@@ -708,7 +708,7 @@ TEST(TerminalTmuxTest, MissingSettingsMessage) {
   EXPECT_TRUE(prompt.found);
   EXPECT_EQ(prompt.fg, 39) << "the prompt after the program is in the terminal's own colour";
   EXPECT_FALSE(prompt.blink);
-  ASSERT_TRUE(WaitForFile(pane.dir / "a"));
+  ASSERT_TRUE(WaitForLineInFile(pane.dir / "a"));
   EXPECT_EQ(ReadFileBytes(pane.dir / "b"), ReadFileBytes(pane.dir / "a"));
 }
 
