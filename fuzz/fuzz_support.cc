@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "shell/console.h"
 #include "shell/files.h"
 #include "shell/run_error.h"
 #include "shell/signals.h"
@@ -131,11 +130,6 @@ Outcome RunToEnd(const std::function<void()>& fn) {
   RemoveTemporaryFiles();
   ClearBreak();
   return outcome;
-}
-
-void UseFuzzConsole(std::string keys) {
-  ClearBreak();
-  ConsoleSetBackends(MakeSilentOutput(), MakeScriptedInput(std::move(keys)));
 }
 
 void Broken(const char* format, ...) {

@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+// The test console (UseTestConsole) serves the fuzz targets too.
+#include "shell/test_console.h"
+
 // A folder under /dev/shm (or the temporary directory), made the current
 // directory on first use and removed when the process exits.
 const std::string& FuzzFolder();
@@ -38,9 +41,6 @@ struct Outcome {
 // Runs fn as main would: the ending caught, temporary files removed, Break
 // cleared.
 Outcome RunToEnd(const std::function<void()>& fn);
-
-// The silent console with these key bytes as the keyboard.
-void UseFuzzConsole(std::string keys);
 
 // Reports a broken promise and aborts, which libFuzzer records as a crash.
 [[noreturn]] void Broken(const char* format, ...) __attribute__((format(printf, 1, 2)));

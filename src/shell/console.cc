@@ -30,14 +30,6 @@ class PlainOutput : public ConsoleOutput {
   }
 };
 
-class SilentOutput : public ConsoleOutput {
- public:
-  void Show(const Screen&, const ConsoleChange&) override {}
-  void Bell() override {}
-  void Sleep(int) override {}
-  void Finish(const Screen&, std::string_view) override {}
-};
-
 // Standard input is not a terminal: its bytes are the key bytes.
 class PlainInput : public KeyInput {
  public:
@@ -66,20 +58,6 @@ class PlainInput : public KeyInput {
   unsigned char buf_[4096];
   size_t pos_ = 0;
   size_t len_ = 0;
-};
-
-class ScriptedInput : public KeyInput {
- public:
-  explicit ScriptedInput(std::string keys) : keys_(std::move(keys)) {}
-  int ReadByte() override {
-    if (BreakPending() || pos_ >= keys_.size()) return -1;
-    return static_cast<unsigned char>(keys_[pos_++]);
-  }
-  void Restore() override {}
-
- private:
-  std::string keys_;
-  size_t pos_ = 0;
 };
 
 struct ConsoleState {
@@ -276,12 +254,6 @@ void WriteLine(std::string_view text) {
   Emit(text, true);
 }
 
-std::string ScreenRow(const Screen& screen, int row) {
-  std::string bytes;
-  for (const Cell& c : screen.cells[row - 1]) bytes += static_cast<char>(c.ch);
-  return bytes;
-}
-
 std::string ScreenText(const Screen& screen) {
   std::string rows[kRows];
   int last = 0;
@@ -293,10 +265,4 @@ std::string ScreenText(const Screen& screen) {
   std::string text;
   for (int y = 0; y < last; ++y) text += rows[y] + "\n";
   return text;
-}
-
-std::unique_ptr<ConsoleOutput> MakeSilentOutput() { return std::make_unique<SilentOutput>(); }
-
-std::unique_ptr<KeyInput> MakeScriptedInput(std::string keys) {
-  return std::make_unique<ScriptedInput>(std::move(keys));
 }

@@ -101,10 +101,3 @@ void WriteLine(std::string_view text = {});
 // removed, each byte as its code page 437 glyph in UTF-8, each row ended by
 // LF. What the plain backend writes at the end.
 std::string ScreenText(const Screen& screen);
-// One row, 1..25, as code page 437 bytes with trailing blanks kept.
-std::string ScreenRow(const Screen& screen, int row);
-
-// A backend that shows nothing (tests read the model).
-std::unique_ptr<ConsoleOutput> MakeSilentOutput();
-// Keys from a fixed string of DOS key bytes; -1 once they run out.
-std::unique_ptr<KeyInput> MakeScriptedInput(std::string keys);
