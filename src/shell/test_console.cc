@@ -9,9 +9,6 @@ namespace {
 
 class SilentOutput : public ConsoleOutput {
  public:
-  void Show(const Screen&, const ConsoleChange&) override {}
-  void Bell() override {}
-  void Sleep(int) override {}
   void Finish(const Screen&, std::string_view) override {}
 };
 
