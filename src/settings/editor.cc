@@ -42,12 +42,6 @@ const MenuItem kMenu[kSettingCount] = {
     {'N', 17, "N. Display Today's Stats Line    : ", &Settings::ShowStats, 1},
 };
 
-void Beep() {
-  Tone(500);
-  Wait(500);
-  Silence();
-}
-
 void CreateDefaultFile(Settings& settings) {
   ClearScreen();
   SetColor(10);

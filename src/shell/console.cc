@@ -166,3 +166,9 @@ void WriteLine(std::string_view text) {
   CheckBreak();
   Emit(text, true);
 }
+
+void Beep() {
+  Tone(500);
+  Wait(500);
+  Silence();
+}

@@ -39,3 +39,6 @@ void WriteChar(uint8_t ch);
 void LineEnd();
 // Write(text) then LineEnd().
 void WriteLine(std::string_view text = {});
+
+// A half-second beep at 500 Hz: Tone(500), Wait(500), Silence().
+void Beep();
