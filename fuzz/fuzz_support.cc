@@ -11,8 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "shell/files.h"
-#include "shell/run_error.h"
 #include "shell/signals.h"
 
 namespace {
@@ -113,21 +111,7 @@ std::string JoinParts(const std::vector<std::string>& parts) {
 }
 
 Outcome RunToEnd(const std::function<void()>& fn) {
-  Outcome outcome;
-  try {
-    fn();
-  } catch (const ProcessEnd& e) {
-    outcome.kind = Outcome::kEnd;
-    outcome.code = e.code;
-  } catch (const RunErrorEnd& e) {
-    outcome.kind = Outcome::kRunError;
-    outcome.code = e.code;
-    outcome.detail = e.detail;
-  } catch (const BreakEnd&) {
-    outcome.kind = Outcome::kBreak;
-    outcome.code = kBreakExitCode;
-  }
-  RemoveTemporaryFiles();
+  Outcome outcome = EndingOf(fn);
   ClearBreak();
   return outcome;
 }

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-// The test console (UseTestConsole) serves the fuzz targets too.
-#include "shell/test_console.h"
+#include "shell/ending.h"
+#include "shell/test_console.h"  // UseTestConsole serves the fuzz targets too
 
 // A folder under /dev/shm (or the temporary directory), made the current
 // directory on first use and removed when the process exits.
@@ -33,11 +33,7 @@ std::vector<std::string> SplitParts(const uint8_t* data, size_t size, size_t cou
 std::string JoinParts(const std::vector<std::string>& parts);
 
 // How a command ended.
-struct Outcome {
-  enum Kind { kReturned, kEnd, kRunError, kBreak } kind = kReturned;
-  int code = 0;
-  std::string detail;
-};
+using Outcome = Ending;
 // Runs fn as main would: the ending caught, temporary files removed, Break
 // cleared.
 Outcome RunToEnd(const std::function<void()>& fn);

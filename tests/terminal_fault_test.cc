@@ -45,7 +45,7 @@ TEST(TerminalBreakTest, SignalsRestoreTheTerminalAndKeepTheSettings) {
       ScratchDir dir;
       TestBbs().Write();
       if (std::string(p.command) == "/U") {
-        std::vector<std::string> old = TestSettings();
+        std::vector<std::string> old = SettingLines(TestSettings());
         old.resize(12);
         WriteFileBytes(kSettingsPath, SettingsText(old));
       }

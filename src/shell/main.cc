@@ -1,13 +1,13 @@
 // The entry point: chooses the command from the first argument and is the
 // one place that ends the process.
 #include <cstdio>
-#include <new>
 #include <string>
 
 #include "bulletin/run.h"
 #include "settings/converter.h"
 #include "settings/editor.h"
 #include "shell/console.h"
+#include "shell/ending.h"
 #include "shell/files.h"
 #include "shell/maker.h"
 #include "shell/run_error.h"
@@ -47,26 +47,5 @@ namespace {
 int main(int argc, char** argv) {
   PrepareProcess();
   ConsoleInit();
-  int code = 0;
-  std::string trailer;
-  std::string diagnostic;
-  try {
-    Dispatch(argc > 1 ? argv[1] : "");
-  } catch (const ProcessEnd& end) {
-    code = end.code;
-  } catch (const RunErrorEnd& error) {
-    code = error.code;
-    trailer = RunErrorMessage(error.code, error.place);
-    diagnostic = error.detail;
-  } catch (const BreakEnd&) {
-    code = kBreakExitCode;
-  } catch (const std::bad_alloc&) {
-    code = 203;  // heap overflow
-    trailer = RunErrorMessage(code, Place{});
-    diagnostic = "out of memory";
-  }
-  ConsoleFinish(trailer);
-  RemoveTemporaryFiles();
-  if (!diagnostic.empty()) std::fprintf(stderr, "rororido: %s\n", EscapeForLog(diagnostic).c_str());
-  return code;
+  return FinishProcess(EndingOf([&] { Dispatch(argc > 1 ? argv[1] : ""); }));
 }
