@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteWhole("MAIL/LASTCALL.FD", parts[3]);
   for (const char* b : kBulletins) WriteWhole(b, kOld);
 
-  UseFuzzConsole("");
+  UseTestConsole("");
   Outcome o = RunToEnd([] { RunBulletins(); });
   bool good = o.kind == Outcome::kEnd && o.code == 0;
   if (!good) {

@@ -51,7 +51,7 @@ void CheckRead(const std::string& content) {
 }
 
 void CheckSession(int mode, bool present, const std::string& content, const std::string& keys) {
-  UseFuzzConsole(keys);
+  UseTestConsole(keys);
   Outcome o = RunToEnd([&] {
     if (mode == 1) ConfigureSettings();
     UpdateSettings();

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "shell/console.h"
 #include "shell/signals.h"
 
 namespace {
@@ -115,11 +114,6 @@ Outcome RunToEnd(const std::function<void()>& fn) {
   Outcome outcome = EndingOf(fn);
   ClearBreak();
   return outcome;
-}
-
-void UseFuzzConsole(std::string keys) {
-  ClearBreak();
-  ConsoleSetBackends(MakeSilentOutput(), MakeScriptedInput(std::move(keys)));
 }
 
 void Broken(const char* format, ...) {

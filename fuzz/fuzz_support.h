@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/ending.h"
+#include "shell/test_console.h"  // UseTestConsole serves the fuzz targets too
 
 // A folder under /dev/shm (or the temporary directory), made the current
 // directory on first use and removed when the process exits.
@@ -36,9 +37,6 @@ using Outcome = Ending;
 // Runs fn as main would: the ending caught, temporary files removed, Break
 // cleared.
 Outcome RunToEnd(const std::function<void()>& fn);
-
-// The silent console with these key bytes as the keyboard.
-void UseFuzzConsole(std::string keys);
 
 // Reports a broken promise and aborts, which libFuzzer records as a crash.
 [[noreturn]] void Broken(const char* format, ...) __attribute__((format(printf, 1, 2)));

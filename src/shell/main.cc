@@ -17,12 +17,6 @@
 
 namespace {
 
-void Beep() {
-  Tone(500);
-  Wait(500);
-  Silence();
-}
-
 [[noreturn]] void ShowMissingSettings() {
   ClearScreen();
   Beep();

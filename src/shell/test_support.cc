@@ -106,11 +106,6 @@ std::string TrimmedRows(const Screen& screen) {
 
 std::string TrimmedRows() { return TrimmedRows(ConsoleScreen()); }
 
-void UseTestConsole(std::string keys) {
-  ClearBreak();
-  ConsoleSetBackends(MakeSilentOutput(), MakeScriptedInput(std::move(keys)));
-}
-
 Ending RunCommand(const std::function<void()>& fn) {
   Ending ending = EndingOf(fn);
   ClearBreak();

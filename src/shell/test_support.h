@@ -1,5 +1,6 @@
-// Helpers shared by the test suites: scratch folders, a scripted console,
-// commands run in-process, and the real binary run in a child process.
+// Helpers shared by the test suites: scratch folders, the test console
+// (test_console.h), commands run in-process, and the real binary run in a
+// child process.
 #pragma once
 
 #include <functional>
@@ -9,6 +10,7 @@
 
 #include "shell/console.h"
 #include "shell/ending.h"
+#include "shell/test_console.h"
 
 // A fresh folder under the system's temporary directory that the test runs
 // in (the current directory) and that is removed afterwards.
@@ -39,10 +41,6 @@ std::string TrimmedRow(int y);  // of the console's screen
 // Rows 1 to the last non-blank one, each trimmed and ended by LF.
 std::string TrimmedRows(const Screen& screen);
 std::string TrimmedRows();  // of the console's screen
-
-// Installs the silent output and these DOS key bytes as the keyboard; resets
-// the screen model.
-void UseTestConsole(std::string keys = "");
 
 // Runs fn in-process and ends it as main does (temporary files removed);
 // a pending Break is cleared for the next command.
