@@ -65,7 +65,7 @@ TEST(TerminalBreakTest, SignalsRestoreTheTerminalAndKeepTheSettings) {
       ASSERT_EQ(kill(pid, sig), 0);
       ASSERT_TRUE(tmux.WaitForText("exit=", &screen)) << screen;
       EXPECT_NE(screen.find("exit=255"), std::string::npos) << screen;
-      ASSERT_TRUE(tmux.WaitFor([&](const std::string&) { return PathExists(dir / "a"); }));
+      ASSERT_TRUE(WaitForLineInFile(dir / "a"));
       EXPECT_EQ(ReadFileBytes(dir / "a"), ReadFileBytes(dir / "b"));
       EXPECT_EQ(ReadFileBytes(kSettingsPath), before);
       EXPECT_EQ(TemporaryFiles("."), std::vector<std::string>{});

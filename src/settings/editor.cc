@@ -44,12 +44,6 @@ const MenuItem kMenu[kSettingCount] = {
 // "VISLIST.CFG" kept on purpose: the creation screen has always named it so.
 constexpr std::string_view kCreatingRow = " Creating VISLIST.CFG : ";
 
-void Beep() {
-  Tone(500);
-  Wait(500);
-  Silence();
-}
-
 void CreateDefaultFile(Settings& settings) {
   ClearScreen();
   SetColor(10);

@@ -1,7 +1,7 @@
 // The entry point: chooses the command from the first argument and is the
 // one place that ends the process.
 #include <cstdio>
-#include <new>
+#include <optional>
 #include <string>
 
 #include "bulletin/records_choice.h"
@@ -9,18 +9,14 @@
 #include "settings/converter.h"
 #include "settings/editor.h"
 #include "shell/console.h"
+#include "shell/ending.h"
 #include "shell/files.h"
 #include "shell/maker.h"
 #include "shell/run_error.h"
 #include "shell/signals.h"
+#include "shell/usage.h"
 
 namespace {
-
-void Beep() {
-  Tone(500);
-  Wait(500);
-  Silence();
-}
 
 [[noreturn]] void ShowMissingSettings() {
   ClearScreen();
@@ -54,33 +50,10 @@ void Beep() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything else: help and version touch no file and no terminal.
+  if (argc > 1)
+    if (std::optional<int> code = ShowHelpOrVersion(argv[1])) return *code;
   PrepareProcess();
   ConsoleInit();
-  int code = 0;
-  std::string trailer;
-  std::string diagnostic;
-  try {
-    Dispatch(argc > 1 ? argv[1] : "");
-  } catch (const ProcessEnd& end) {
-    code = end.code;
-  } catch (const RunErrorEnd& error) {
-    code = error.code;
-    trailer = RunErrorMessage(error.code, error.place);
-    diagnostic = error.detail;
-  } catch (const RefusalEnd& refusal) {
-    code = kRefusalExitCode;
-    diagnostic = refusal.reason;
-  } catch (const BreakEnd&) {
-    code = kBreakExitCode;
-  } catch (const std::bad_alloc&) {
-    code = 203;  // heap overflow
-    trailer = RunErrorMessage(code, Place{});
-    diagnostic = "out of memory";
-  }
-  ConsoleFinish(trailer);
-  RemoveTemporaryFiles();
-  for (const std::string& note : TakeNotes())
-    std::fprintf(stderr, "rororido: %s\n", EscapeForLog(note).c_str());
-  if (!diagnostic.empty()) std::fprintf(stderr, "rororido: %s\n", EscapeForLog(diagnostic).c_str());
-  return code;
+  return FinishProcess(EndingOf([&] { Dispatch(argc > 1 ? argv[1] : ""); }));
 }
