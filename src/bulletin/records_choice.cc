@@ -14,7 +14,8 @@ std::optional<RecordsChoice> ParseRecordsChoice(std::string_view value) {
 }
 
 RecordsChoice RecordsChoiceFromEnvironment() {
-  const char* value = std::getenv(kRecordsVariable);
+  // The name spelled out, so that a search for every variable read finds it.
+  const char* value = std::getenv("RORORIDO_RECORDS");
   if (value == nullptr) return RecordsChoice::kAuto;
   std::optional<RecordsChoice> choice = ParseRecordsChoice(value);
   if (!choice)
