@@ -2,6 +2,7 @@
 #include "bulletin/record_builder.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -44,12 +45,8 @@ std::string LastOnBytes(const LastOnRecord& r, uint8_t filler) {
 
 std::string HistoryBytes(const HistoryRecord& r, uint8_t filler) {
   std::string out(kHistorySize, static_cast<char>(filler));
-  PutU16(out, 21, r.calls);
-  PutU16(out, 23, r.new_users);
-  PutU16(out, 25, r.posts);
-  PutU16(out, 29, r.feedback);
-  PutU16(out, 33, r.uploads);
-  PutU16(out, 35, r.downloads);
+  for (size_t i = 0; i < std::size(kHistoryCounts); ++i)
+    PutU16(out, kHistoryCountOffsets[i], r.*kHistoryCounts[i]);
   return out;
 }
 
@@ -78,12 +75,8 @@ std::string LastOn120Bytes(const LastOn120& r, uint8_t filler) {
 
 std::string History120Bytes(const HistoryRecord& r, uint8_t filler) {
   std::string out(kHistory120Size, static_cast<char>(filler));
-  PutI32(out, 8, r.calls);
-  PutI32(out, 12, r.new_users);
-  PutI32(out, 16, r.posts);
-  PutI32(out, 24, r.feedback);
-  PutI32(out, 32, r.uploads);
-  PutI32(out, 36, r.downloads);
+  for (size_t i = 0; i < std::size(kHistoryCounts); ++i)
+    PutI32(out, kHistory120CountOffsets[i], r.*kHistoryCounts[i]);
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -108,23 +109,15 @@ void DecodeLastOn120(const uint8_t* bytes, LastOnRecord& r) {
 
 HistoryRecord DecodeHistory(const uint8_t* bytes) {
   HistoryRecord r;
-  r.calls = U16(bytes + 21);
-  r.new_users = U16(bytes + 23);
-  r.posts = U16(bytes + 25);
-  r.feedback = U16(bytes + 29);
-  r.uploads = U16(bytes + 33);
-  r.downloads = U16(bytes + 35);
+  for (size_t i = 0; i < std::size(kHistoryCounts); ++i)
+    r.*kHistoryCounts[i] = U16(bytes + kHistoryCountOffsets[i]);
   return r;
 }
 
 HistoryRecord DecodeHistory120(const uint8_t* bytes) {
   HistoryRecord r;
-  r.calls = I32(bytes + 8);
-  r.new_users = I32(bytes + 12);
-  r.posts = I32(bytes + 16);
-  r.feedback = I32(bytes + 24);
-  r.uploads = I32(bytes + 32);
-  r.downloads = I32(bytes + 36);
+  for (size_t i = 0; i < std::size(kHistoryCounts); ++i)
+    r.*kHistoryCounts[i] = I32(bytes + kHistory120CountOffsets[i]);
   return r;
 }
 

@@ -164,6 +164,13 @@ struct HistoryRecord {
   int32_t downloads = 0;
 };
 
+// The six counts in HistoryRecord's order, and their offsets in each layout.
+constexpr int32_t HistoryRecord::*kHistoryCounts[] = {
+    &HistoryRecord::calls,    &HistoryRecord::new_users, &HistoryRecord::posts,
+    &HistoryRecord::feedback, &HistoryRecord::uploads,   &HistoryRecord::downloads};
+constexpr size_t kHistoryCountOffsets[] = {21, 23, 25, 29, 33, 35};
+constexpr size_t kHistory120CountOffsets[] = {8, 12, 16, 24, 32, 36};
+
 struct LastCallRecord {
   FieldText<kLastCallSystem.span> system_name;
   FieldText<kLastCallSecond.span> second_text;

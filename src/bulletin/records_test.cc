@@ -33,6 +33,16 @@ LastCallRecord ReadLastCall(RecordFile& f, int16_t index) {
   return r;
 }
 
+void ExpectFields(const LastOnRecord& r, const LastOnRecord& expected) {
+  EXPECT_EQ(r.number, expected.number);
+  EXPECT_EQ(r.name, expected.name);
+  EXPECT_EQ(r.city, expected.city);
+  EXPECT_EQ(r.speed, expected.speed);
+  EXPECT_EQ(r.time, expected.time);
+  EXPECT_EQ(r.new_user, expected.new_user);
+  EXPECT_EQ(r.invisible, expected.invisible);
+}
+
 TEST(DecodeLastOn, ReadsEveryFieldAtItsOffset) {
   struct Case {
     LastOnRecord record;
@@ -47,13 +57,7 @@ TEST(DecodeLastOn, ReadsEveryFieldAtItsOffset) {
   for (const Case& c : cases) {
     auto bytes = Bytes(LastOnBytes(c.record));
     ASSERT_EQ(bytes.size(), 92u);
-    LastOnRecord r = DecodeLastOn(bytes.data());
-    EXPECT_EQ(r.number, c.record.number);
-    EXPECT_EQ(r.name, c.record.name);
-    EXPECT_EQ(r.city, c.record.city);
-    EXPECT_EQ(r.speed, c.record.speed);
-    EXPECT_EQ(r.time, c.record.time);
-    EXPECT_EQ(r.new_user, c.record.new_user);
+    ExpectFields(DecodeLastOn(bytes.data()), c.record);
   }
 }
 
@@ -152,16 +156,31 @@ TEST(DecodeLastOn120, ReadsEveryFieldAtItsOffset) {
   for (const Case& c : cases) {
     std::string bytes = LastOn120Bytes(c.stored);
     ASSERT_EQ(bytes.size(), 128u);
-    LastOnRecord r = DecodeLastOn120(bytes);
     SCOPED_TRACE(c.stored.name);
-    EXPECT_EQ(r.number, c.shown.number);
-    EXPECT_EQ(r.name, c.shown.name);
-    EXPECT_EQ(r.city, c.shown.city);
-    EXPECT_EQ(r.speed, c.shown.speed);
-    EXPECT_EQ(r.time, c.shown.time);
-    EXPECT_EQ(r.new_user, c.shown.new_user);
-    EXPECT_EQ(r.invisible, c.shown.invisible);
+    ExpectFields(DecodeLastOn120(bytes), c.shown);
   }
+}
+
+TEST(DecodeLastOn120, FieldsAtTheirOffsetsSpelledOut) {
+  // Built by hand, not by the builder, which shares the decoder's offsets.
+  std::string bytes(128, '\x7E');
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  bytes.replace(1, 6, "\x05" "Alice");
+  bytes.replace(38, 5, "\x04" "Rome");
+  put32(69, 4321);
+  put32(77, 19200);
+  put32(81, 7 * 3600 + 8 * 60);
+  bytes[89] = '\0';
+  bytes[90] = '\0';
+  LastOnRecord r = DecodeLastOn120(bytes);
+  ExpectFields(r, {4321, "Alice", "Rome", "19200", "07:08", 0, false});
+  bytes[89] = '\x01';
+  bytes[90] = '\x02';
+  r = DecodeLastOn120(bytes);
+  EXPECT_EQ(r.new_user, 1);
+  EXPECT_TRUE(r.invisible);
 }
 
 TEST(DecodeLastOn120, LogonTimeIsTheClockOfTheSecondsWithNoZone) {
@@ -214,7 +233,7 @@ TEST(DecodeHistory120, SignedCountersAtTheirOffsetsOnly) {
   const struct {
     size_t offset;
     int32_t value;
-  } fields[] = {{8, 1000}, {12, 2}, {16, 0x01020304}, {24, -1}, {32, 42}, {36, INT32_MIN}};
+  } fields[] = {{8, 1000}, {12, 2}, {16, 0x01020304}, {24, -2}, {32, 42}, {36, INT32_MIN}};
   for (auto f : fields)
     for (size_t i = 0; i < 4; ++i)
       bytes[f.offset + i] = static_cast<char>((static_cast<uint32_t>(f.value) >> (8 * i)) & 0xFF);
@@ -223,9 +242,34 @@ TEST(DecodeHistory120, SignedCountersAtTheirOffsetsOnly) {
   EXPECT_EQ(r.calls, 1000);
   EXPECT_EQ(r.new_users, 2);
   EXPECT_EQ(r.posts, 0x01020304);
-  EXPECT_EQ(r.feedback, -1);
+  EXPECT_EQ(r.feedback, -2);
   EXPECT_EQ(r.uploads, 42);
   EXPECT_EQ(r.downloads, INT32_MIN);
+}
+
+TEST(DecodeHistory, EveryCountFromItsOwnBytesInBothLayouts) {
+  // Every byte holds its own offset, so a count read one byte off shows.
+  std::string bytes(132, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i);
+  auto b = Bytes(bytes);
+  auto u16 = [](int at) { return at | (at + 1) << 8; };
+  auto i32 = [](int at) { return at | (at + 1) << 8 | (at + 2) << 16 | (at + 3) << 24; };
+  struct Case {
+    HistoryRecord decoded;
+    HistoryRecord expected;  // calls, new users, posts, feedback, uploads, downloads
+  };
+  const Case cases[] = {
+      {DecodeHistory(b.data()), {u16(21), u16(23), u16(25), u16(29), u16(33), u16(35)}},
+      {DecodeHistory120(b.data()), {i32(8), i32(12), i32(16), i32(24), i32(32), i32(36)}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.decoded.calls, c.expected.calls);
+    EXPECT_EQ(c.decoded.new_users, c.expected.new_users);
+    EXPECT_EQ(c.decoded.posts, c.expected.posts);
+    EXPECT_EQ(c.decoded.feedback, c.expected.feedback);
+    EXPECT_EQ(c.decoded.uploads, c.expected.uploads);
+    EXPECT_EQ(c.decoded.downloads, c.expected.downloads);
+  }
 }
 
 TEST(LayoutOfSizes, OnlyASizeThatFitsTheNewLayoutAloneDecides) {
