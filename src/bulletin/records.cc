@@ -41,7 +41,7 @@ void ShortString(const uint8_t* record, StringField field, FieldText<N>& into) {
 
 template <size_t N>
 void Decimal(int32_t value, FieldText<N>& into) {
-  char* end = std::to_chars(into.chars, into.chars + N - 1, value).ptr;
+  char* end = std::to_chars(std::begin(into.chars), std::end(into.chars), value).ptr;
   into.length = static_cast<uint8_t>(end - into.chars);
 }
 
