@@ -642,6 +642,29 @@ void RemoveTemporaryFilesFromSignal() {
   }
 }
 
+std::string ReadWholeFile(std::string_view dos_name, Where where) {
+  std::string name(dos_name);
+  CheckName(name, where);
+  std::string path = MapPath(name);
+  off_t size = 0;
+  int fd = OpenForReading(path, where, &size);
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(std::max<off_t>(size, 0)));
+  std::vector<uint8_t> buf(kBufferSize);
+  for (;;) {
+    ssize_t n = ReadFully(fd, buf.data(), buf.size());
+    if (n < 0) {
+      int err = errno;
+      HostClose(fd);
+      RunErrorForErrno(err, path, where);
+    }
+    bytes.append(reinterpret_cast<const char*>(buf.data()), static_cast<size_t>(n));
+    if (static_cast<size_t>(n) < buf.size()) break;
+  }
+  if (HostClose(fd) != 0) RunErrorForErrno(errno, path, where);
+  return bytes;
+}
+
 TextFile::TextFile() : state_(std::make_unique<TextFileState>()) {}
 
 TextFile::~TextFile() { Abandon(*state_); }

@@ -37,6 +37,10 @@ void RemoveTemporaryFilesFromSignal();
 // is cut at the first 1A among its last 128 bytes.
 void CutAtEndOfFileMark(std::string& text);
 
+// Every byte of a file, read-only: a missing file is run-time error 2
+// naming it, a directory 5, and so on.
+std::string ReadWholeFile(std::string_view dos_name, Where where = Where::current());
+
 struct TextFileState;
 
 // A named text file. Opening a file that is open closes (and, for one being
