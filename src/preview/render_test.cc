@@ -239,6 +239,31 @@ TEST(RenderTest, AvatarCodes) {
   });
 }
 
+bool SameState(const CallerScreen& a, const CallerScreen& b) {
+  return a.rows == b.rows && a.x == b.x && a.y == b.y && a.pen.fg == b.pen.fg && a.pen.bg == b.pen.bg &&
+         a.pen.bright == b.pen.bright && a.pen.blink == b.pen.blink && a.pen.reverse == b.pen.reverse &&
+         a.saved_x == b.saved_x && a.saved_y == b.saved_y;
+}
+
+// Every code cut off at every byte by the end of the file does nothing,
+// even with more bytes behind it in memory.
+TEST(RenderTest, SequencesCutOffAtTheEndAreDropped) {
+  const std::string sequences[] = {"\x1b[1;5;44m", "\x1b[2J", "\x1b[12;40H", "\x1b[3C", "\x1b[s",
+                                   "\x16\x01\x1F", "\x16\x02", "\x16\x08\x05\x0A", "\x16\x07",
+                                   "\x19" "Q\x09"};
+  const std::string before = "ab\x1b[3;3Hcd\x1b[s\x1b[1;1H";
+  CallerScreen expected = RenderBulletin(before);
+  for (const std::string& seq : sequences) {
+    std::string memory = before + seq + "XYZ\r\n";
+    for (size_t cut = 1; cut < seq.size(); ++cut) {
+      CallerScreen s = RenderBulletin(std::string_view(memory).substr(0, before.size() + cut));
+      EXPECT_TRUE(SameState(s, expected)) << seq.substr(1) << " cut after " << cut;
+    }
+    CallerScreen whole = RenderBulletin(std::string_view(memory).substr(0, before.size() + seq.size()));
+    EXPECT_FALSE(SameState(whole, expected)) << seq.substr(1) << " whole does something";
+  }
+}
+
 TEST(RenderTest, RowsThatWrapAreListed) {
   struct {
     const char* name;

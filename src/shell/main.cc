@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "bulletin/run.h"
+#include "preview/preview.h"
 #include "settings/converter.h"
 #include "settings/editor.h"
 #include "shell/console.h"
@@ -57,6 +59,7 @@ int main(int argc, char** argv) {
   std::string trailer;
   std::string diagnostic;
   try {
+    if (argc > 1 && std::string(argv[1]) == "--preview") RunPreview({argv + 2, argv + argc});
     Dispatch(argc > 1 ? argv[1] : "");
   } catch (const ProcessEnd& end) {
     code = end.code;
