@@ -70,6 +70,7 @@ void PutGlyph(CallerScreen& s, uint8_t ch) {
   CallerCell cell = PenCell(s.pen, ch);
   CallerRow& here = VisibleRow(s, s.y);
   here[static_cast<size_t>(s.x - 1)] = cell;
+  if (!SameLook(cell, CallerCell{})) s.coloured = true;
   if (Shows(cell)) s.run_width = std::max(s.run_width, (row - s.run_row) * kCallerColumns + s.x);
   if (++s.x > kCallerColumns) {
     if (IsFramePiece(here)) EndRun(s);

@@ -58,6 +58,7 @@ struct CallerScreen {
   int saved_x = 1;
   int saved_y = 1;
   Pen pen;
+  bool coloured = false;  // a character has shown in other than grey on black
   // The run of text written since the cursor was last placed.
   bool in_run = false;
   long run_row = 0;

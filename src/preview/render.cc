@@ -34,11 +34,11 @@ void ApplyPipe(Pen& pen, int code) {
 }
 
 // Text with pipe codes and nothing else.
-void PutPipeText(CallerScreen& s, std::string_view text) {
+void PutPipeText(CallerScreen& s, std::string_view text, bool colour) {
   for (size_t i = 0; i < text.size();) {
     int code = text[i] == '|' ? PipeCode(text, i) : -1;
     if (code >= 0) {
-      ApplyPipe(s.pen, code);
+      if (colour) ApplyPipe(s.pen, code);
       i += 3;
     } else {
       PutGlyph(s, At(text, i++));
@@ -53,7 +53,7 @@ void ShowPause(CallerScreen& s) {
   }
   Pen pen = s.pen;
   s.pen = Pen{};
-  PutPipeText(s, kPauseMarker);
+  PutPipeText(s, kPauseMarker, s.coloured);
   s.pen = pen;
   CarriageReturn(s);
   LineFeed(s);

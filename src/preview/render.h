@@ -34,8 +34,10 @@
 
 #include "preview/caller_screen.h"
 
-// How the BBS's pause shows: its prompt, in pipe colours, on a row of its
-// own. The caller would press a key and the prompt would go.
+// How the BBS's pause shows: its prompt on a row of its own, in these pipe
+// colours where the bulletin has shown colour, in grey where it has not
+// (its callers have no colour). The caller would press a key and the
+// prompt would go.
 constexpr std::string_view kPauseMarker = "|08[|15Pause|08] |07Press any key to continue...";
 
 CallerScreen RenderBulletin(std::string_view bytes);

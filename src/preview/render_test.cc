@@ -141,10 +141,13 @@ TEST(RenderTest, BbsDisplayCodes) {
   const std::string marker_fg = "8FFFFF88" + Rep("7", static_cast<int>(marker.size()) - 8);
   ExpectCases({
       {"no-abort and its twin are not shown", "@!a@7b", {"ab"}},
-      {"the pause is a row of its own", "@9", {marker}, {marker_fg}},
+      {"the pause is a row of its own, grey where nothing had colour", "@9", {marker},
+       {Rep("7", static_cast<int>(marker.size()))}},
+      {"in colour where something had", "|09x@9", {"x", marker}, {"9", marker_fg}},
       {"the pause after text starts a row", "x@9y", {"x", marker, "y"}},
-      {"the pause in the BBS's colours, whatever the pen", "|12|20@9z", {marker, "z"}, {marker_fg, "C"},
-       {Rep("0", static_cast<int>(marker.size())), "4"}},
+      {"the pause in the BBS's colours, whatever the pen", "|12|20 @9z", {" ", marker, "z"},
+       {"C", marker_fg, "C"}, {"4", Rep("0", static_cast<int>(marker.size())), "4"}},
+      {"a colour set but never shown is no colour", "|12|20@9", {marker}, {Rep("7", static_cast<int>(marker.size()))}},
       {"the line end after a pause leaves an empty row", "a\r\n@9\r\nb", {"a", marker, "", "b"}},
       {"other codes are text", "@8@X@", {"@8@X@"}},
       {"a second @ before a code", "@@!", {"@"}},
