@@ -30,8 +30,10 @@ constexpr std::string_view kHead =
     // A run's background fills the whole row height, as a cell's does.
     "pre.screen span { display: inline-block; vertical-align: top; }\n";
 
+// Blinking text starts in its hidden half, so that a page that blinks where
+// it should not shows it at once.
 constexpr std::string_view kBlink =
-    ".k { animation: blink 1s step-end infinite; }\n"
+    ".k { animation: blink 1s step-end -0.5s infinite; }\n"
     "@keyframes blink { 50% { color: transparent; } }\n"
     "@media (prefers-reduced-motion: reduce) { .k { animation: none; } }\n"
     "</style>\n"

@@ -66,7 +66,7 @@ TEST(HtmlPageTest, SelfContainedWithTheVgaColours) {
           << c;
     }
   }
-  EXPECT_NE(page.find(".k { animation: blink 1s step-end infinite; }"), std::string::npos);
+  EXPECT_NE(page.find(".k { animation: blink 1s step-end -0.5s infinite; }"), std::string::npos);
   EXPECT_NE(page.find("@media (prefers-reduced-motion: reduce) { .k { animation: none; } }"),
             std::string::npos);
   EXPECT_NE(page.find("width: 80ch;"), std::string::npos);
