@@ -14,6 +14,7 @@
 #include "shell/files.h"
 #include "shell/host.h"
 #include "shell/run_error.h"
+#include "shell/signals.h"
 
 namespace {
 
@@ -30,11 +31,19 @@ std::vector<std::string> BulletinNames(const PreviewRequest& r) {
 
 ShownBulletin Shown(const std::string& name) { return {name, RenderBulletin(ReadWholeFile(name))}; }
 
+// Break (Ctrl-C, SIGTERM, SIGHUP) ends the preview as it ends every
+// command, with nothing drawn on the console; a page not yet replaced
+// stays as it was.
+void CheckBreak() {
+  if (BreakPending()) throw BreakEnd{};
+}
+
 // A reader that went away (a pager quit) is no failure; a full disk is.
 void WriteOutput(std::string_view bytes) {
   int err = WriteAll(1, bytes);
   if (err == EPIPE) EndProcess(0);
   if (err != 0) RunErrorForErrno(err, "standard output");
+  CheckBreak();
 }
 
 // Warnings are a diagnostic, like the console's output: they never fail.
@@ -59,6 +68,7 @@ void RunPreview(const std::vector<std::string>& args) {
       Warn(shown.back());
     }
     page.Write(HtmlPage(shown));
+    CheckBreak();
     page.Close();
     EndProcess(0);
   }

@@ -1,6 +1,7 @@
 // The real binary's --preview in a scratch folder: what it shows through a
 // pipe, its argument forms and failures, the warnings, and the page file.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -275,6 +276,38 @@ TEST(PreviewRunTest, AReaderThatWentAwayIsNoFailureAFullDiskIs) {
   ASSERT_TRUE(MakeSampleBbs());
   EXPECT_EQ(PreviewInto(nullptr), 0);
   EXPECT_EQ(PreviewInto("/dev/full"), 101);
+}
+
+// SIGTERM while the preview waits on a slow reader ends it as Break ends
+// every command.
+TEST(PreviewRunTest, BreakEndsThePreviewWith255) {
+  ScratchDir dir;
+  std::string big;
+  for (int i = 0; i < 6000; ++i) big += "|14a row of a long bulletin, |10number " + std::to_string(i) + "\r\n";
+  WriteFileBytes("big.ans", big);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, 2);
+    execl(BinaryPath().c_str(), BinaryPath().c_str(), "--preview", "big.ans", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  // Its first bytes: it runs, with its handlers, and then fills the pipe.
+  char buf[4096];
+  ASSERT_GT(read(fds[0], buf, sizeof buf), 0);
+  kill(pid, SIGTERM);
+  while (read(fds[0], buf, sizeof buf) > 0) {
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
 }
 
 }  // namespace

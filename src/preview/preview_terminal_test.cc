@@ -123,11 +123,11 @@ struct PreviewPane {
     ready = tmux->Started() && tmux->WaitForText("prompt$");
   }
   // Runs a command line; the whole pane, scrollback included, with colours.
-  std::string Run(const std::string& line) {
+  std::string Run(const std::string& line, int code = 0) {
     tmux->SendText(line + "; echo \"exit=$?\"");
     tmux->SendKeys({"Enter"});
     std::string screen;
-    EXPECT_TRUE(tmux->WaitForText("\nexit=0\nprompt$", &screen)) << screen;
+    EXPECT_TRUE(tmux->WaitForText("\nexit=" + std::to_string(code) + "\nprompt$", &screen)) << screen;
     return tmux->Capture(true, true);
   }
 };
@@ -247,6 +247,30 @@ TEST(PreviewTerminalTest, AllOfItStaysInTheScrollback) {
   EXPECT_GT(std::count(plain.begin(), plain.end(), '\n'), 75);
   EXPECT_NE(text.find("prompt$ ./r --preview; echo \"exit=$?\"\n" + plain + "exit=0\n"), std::string::npos)
       << text;
+}
+
+// A bulletin that is missing ends the preview with the usual message, on
+// its own row after what was shown, and the terminal as it was.
+TEST(PreviewTerminalTest, ARunTimeErrorFollowsTheRowsShown) {
+  REQUIRE_TMUX();
+  PreviewPane pane;
+  ASSERT_TRUE(pane.ready);
+  std::string shown = Preview({}).out;
+  ASSERT_EQ(unlink("MISC/LOGON1.AVT"), 0);
+  pane.Run("./r --preview", 2);
+  std::string text = pane.tmux->Capture(false, true);
+  std::string before = shown.substr(0, shown.find("\n== MISC\\LOGON1.AVT"));
+  size_t at = text.find("prompt$ ./r --preview; echo \"exit=$?\"\n" + before + "Runtime error 002 at ");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_NE(text.find(".\nrororido: MISC/LOGON1.AVT: No such file or directory\nexit=2\nprompt$", at),
+            std::string::npos)
+      << text;
+  std::vector<PaneRow> rows = PaneRows(pane.tmux->Capture(true, true));
+  size_t r, x;
+  ASSERT_TRUE(Find(rows, "Runtime error 002", &r, &x));
+  EXPECT_EQ(x, 0u);
+  EXPECT_EQ(rows[r][0].fg, 39);
+  EXPECT_EQ(rows[r][0].bg, 49);
 }
 
 TEST(PreviewTerminalTest, NoColorOrPlainGiveThePlainForm) {
