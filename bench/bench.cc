@@ -102,8 +102,8 @@ void MakeBbs(const std::string& dir, int callers, int days, int count) {
   for (int i = 0; i < days; ++i) all += history;
   WriteFile(dir + "/DATA/HISTORY.DAT", all);
   WriteFile(dir + "/RORORIDO.CFG",
-            SettingsFile({"DATA", "MISC\\LOGON1", "14", "10", "11", "09", "13", "NO", "11", "09",
-                          std::to_string(count), "Y", "Y", "Y"}));
+            SettingsFile(Settings{"DATA", "MISC\\LOGON1", "14", "10", "11", "09", "13", "NO", "11",
+                                  "09", std::to_string(count), "Y", "Y", "Y"}));
 }
 
 // Writes the three bulletins' bytes with stdio, as a plain copy would.

@@ -14,6 +14,7 @@
 
 #include "bulletin/run.h"
 #include "fuzz_support.h"
+#include "shell/replacement.h"
 #include "shell/run_error.h"
 
 namespace {
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteWhole("MAIL/LASTCALL.FD", parts[3]);
   for (const char* b : kBulletins) WriteWhole(b, kOld);
 
-  UseFuzzConsole("");
+  UseTestConsole("");
   Outcome o = RunToEnd([] { RunBulletins(); });
   bool good = o.kind == Outcome::kEnd && o.code == 0;
   if (!good) {
@@ -54,6 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (good && (now == kOld || now.size() < 2 || now.substr(now.size() - 2) != "\r\n"))
       Broken("%s is not a whole new bulletin", b);
   }
-  if (!NamesStartingWith(FuzzFolder() + "/OUT", ".rororido-").empty()) Broken("a temporary file is left");
+  if (!NamesStartingWith(FuzzFolder() + "/OUT", kTemporaryPrefix).empty()) Broken("a temporary file is left");
   return 0;
 }

@@ -82,7 +82,7 @@ Corpus SettingsSeeds() {
       "C:\\RG\\DATA\r\nC:\\RG\\MISC\\LOGON1\r\n14\r\n10\r\n11\r\n09\r\n13\r\nNO\r\n11\r\n"
       "09\r\n6\r\nY\r\nY\r\nY\r\n";
   const std::string test = SettingsFile(TestSettings());
-  std::vector<std::string> twelve = TestSettings();
+  std::vector<std::string> twelve = SettingLines(TestSettings());
   twelve.resize(12);
   const std::string old = SettingsFile(twelve);
   const std::string ext = std::string("\0\x4B\0\x4D\0\x52\0\x53\0\x51", 10);
@@ -113,18 +113,19 @@ Corpus SettingsSeeds() {
 
 Corpus BulletinSeeds() {
   TestBbs bbs;
-  auto tail = [](std::vector<std::string> lines) {
+  auto tail = [](const Settings& settings) {
+    std::vector<std::string> lines = SettingLines(settings);
     return SettingsFile(std::vector<std::string>(lines.begin() + 2, lines.end()));
   };
-  std::vector<std::string> mail = bbs.settings;
-  mail[kLineMailerDir - 1] = "MAIL";
-  std::vector<std::string> other = mail;
-  other[kLineCallerCount - 1] = "$2";
-  other[kLineAllowAbort - 1] = "n";
-  other[kLineShowStats - 1] = "y";
-  other[kLinePauseAtEnd - 1] = "N";
-  std::vector<std::string> bad = bbs.settings;
-  bad[kLineCallerCount - 1] = "6x";
+  Settings mail = bbs.settings;
+  mail.MailerDir = "MAIL";
+  Settings other = mail;
+  other.CallerCount = "$2";
+  other.AllowAbort = "n";
+  other.ShowStats = "y";
+  other.PauseAtEnd = "N";
+  Settings bad = bbs.settings;
+  bad.CallerCount = "6x";
   const std::string laston = LastOnFile(bbs.callers), history = HistoryFile(bbs.days),
                     lastcall = LastCallFile(bbs.mail);
   Corpus c{"fuzz_bulletin", {}};

@@ -17,6 +17,7 @@
 #include "settings/converter.h"
 #include "settings/editor.h"
 #include "settings/settings_file.h"
+#include "shell/replacement.h"
 #include "shell/run_error.h"
 #include "text_model.h"
 
@@ -50,7 +51,7 @@ void CheckRead(const std::string& content) {
 }
 
 void CheckSession(int mode, bool present, const std::string& content, const std::string& keys) {
-  UseFuzzConsole(keys);
+  UseTestConsole(keys);
   Outcome o = RunToEnd([&] {
     if (mode == 1) ConfigureSettings();
     UpdateSettings();
@@ -105,6 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     CheckSession(mode == 3 ? 1 : mode, present, parts[0], parts[1]);
   }
-  if (!NamesStartingWith(FuzzFolder(), ".rororido-").empty()) Broken("a temporary file is left");
+  if (!NamesStartingWith(FuzzFolder(), kTemporaryPrefix).empty()) Broken("a temporary file is left");
   return 0;
 }

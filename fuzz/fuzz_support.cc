@@ -11,9 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "shell/console.h"
-#include "shell/files.h"
-#include "shell/run_error.h"
 #include "shell/signals.h"
 
 namespace {
@@ -114,28 +111,9 @@ std::string JoinParts(const std::vector<std::string>& parts) {
 }
 
 Outcome RunToEnd(const std::function<void()>& fn) {
-  Outcome outcome;
-  try {
-    fn();
-  } catch (const ProcessEnd& e) {
-    outcome.kind = Outcome::kEnd;
-    outcome.code = e.code;
-  } catch (const RunErrorEnd& e) {
-    outcome.kind = Outcome::kRunError;
-    outcome.code = e.code;
-    outcome.detail = e.detail;
-  } catch (const BreakEnd&) {
-    outcome.kind = Outcome::kBreak;
-    outcome.code = kBreakExitCode;
-  }
-  RemoveTemporaryFiles();
+  Outcome outcome = EndingOf(fn);
   ClearBreak();
   return outcome;
-}
-
-void UseFuzzConsole(std::string keys) {
-  ClearBreak();
-  ConsoleSetBackends(MakeSilentOutput(), MakeScriptedInput(std::move(keys)));
 }
 
 void Broken(const char* format, ...) {

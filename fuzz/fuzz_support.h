@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/ending.h"
+#include "shell/test_console.h"  // UseTestConsole serves the fuzz targets too
+
 // A folder under /dev/shm (or the temporary directory), made the current
 // directory on first use and removed when the process exits.
 const std::string& FuzzFolder();
@@ -30,17 +33,10 @@ std::vector<std::string> SplitParts(const uint8_t* data, size_t size, size_t cou
 std::string JoinParts(const std::vector<std::string>& parts);
 
 // How a command ended.
-struct Outcome {
-  enum Kind { kReturned, kEnd, kRunError, kBreak } kind = kReturned;
-  int code = 0;
-  std::string detail;
-};
+using Outcome = Ending;
 // Runs fn as main would: the ending caught, temporary files removed, Break
 // cleared.
 Outcome RunToEnd(const std::function<void()>& fn);
-
-// The silent console with these key bytes as the keyboard.
-void UseFuzzConsole(std::string keys);
 
 // Reports a broken promise and aborts, which libFuzzer records as a crash.
 [[noreturn]] void Broken(const char* format, ...) __attribute__((format(printf, 1, 2)));

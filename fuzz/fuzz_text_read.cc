@@ -134,6 +134,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 2: CheckAppend(content, ops); break;
     case 3: CheckCreate(content, ops); break;
   }
-  if (!NamesStartingWith(FuzzFolder(), ".rororido-").empty()) Broken("a temporary file is left");
+  if (!NamesStartingWith(FuzzFolder(), kTemporaryPrefix).empty()) Broken("a temporary file is left");
   return 0;
 }

@@ -5,16 +5,20 @@
 # terminal), and writes them as a web page into the scratch folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/needs.sh
+need_build
+install_needed
 root=$(pwd)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j4 --target rororido rororido_sample >/dev/null
+# A build of its own without the test suites: only the compiler and CMake.
+cmake -S . -B build-demo -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+cmake --build build-demo -j4 --target rororido rororido_sample >/dev/null
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/rororido-demo.XXXXXX")
-"$root/build/src/bulletin/rororido_sample" "$scratch"
+"$root/build-demo/src/bulletin/rororido_sample" "$scratch"
 
 echo "== bulletin run in $scratch"
-(cd "$scratch" && "$root/build/rororido" </dev/null)
+(cd "$scratch" && "$root/build-demo/rororido" </dev/null)
 
 # The three bulletins as the BBS's callers see them, then the same as a web
 # page that the BBS's web site could publish.

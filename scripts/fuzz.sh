@@ -7,6 +7,9 @@
 #   FUZZ_TARGETS  targets to run (default all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/needs.sh
+need_fuzz
+install_needed
 seconds=${FUZZ_SECONDS:-30}
 jobs=$(nproc 2>/dev/null || echo 2)
 ((jobs > 4)) && jobs=4

@@ -3,13 +3,17 @@
 # errors, then the same suite under AddressSanitizer and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/needs.sh
+need_tests
+install_needed
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRORORIDO_WERROR=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRORORIDO_WERROR=ON -DBUILD_TESTING=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build -j"$jobs" --output-on-failure
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DRORORIDO_WERROR=ON -DRORORIDO_SANITIZE=ON
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DRORORIDO_WERROR=ON -DRORORIDO_SANITIZE=ON \
+  -DBUILD_TESTING=ON
 cmake --build build-sanitize -j"$jobs"
 # AddressSanitizer and LeakSanitizer reports also go to files, so that one
 # from a child process (the real binary run by an end-to-end test) fails the

@@ -130,21 +130,21 @@ std::vector<PathCase> PathCases() {
       {"missing bulletin directory",
        [] {
          TestBbs bbs;
-         bbs.Setting(kLineBulletinName) = "NOPE\\LOGON1";
+         bbs.settings.BulletinName = "NOPE\\LOGON1";
          WriteFileBytes(kSettingsPath, SettingsText(bbs.settings));
        },
        {}, "", false, 3, false},
       {"missing data directory",
        [] {
          TestBbs bbs;
-         bbs.Setting(kLineDataDir) = "NOPE\\DATA";
+         bbs.settings.DataDir = "NOPE\\DATA";
          WriteFileBytes(kSettingsPath, SettingsText(bbs.settings));
        },
        {}, "", false, 3, false},
       {"a file on the way to the data",
        [] {
          TestBbs bbs;
-         bbs.Setting(kLineDataDir) = "DATA\\HISTORY.DAT";
+         bbs.settings.DataDir = "DATA\\HISTORY.DAT";
          WriteFileBytes(kSettingsPath, SettingsText(bbs.settings));
        },
        {}, "", false, 3, false},
@@ -234,3 +234,30 @@ TEST(SettingsDirectoryTest, BulletinRunShowsTheMissingFileMessageAndSaysWhy) {
 }
 
 }  // namespace
+
+// A hard-linked bulletin is gathered in memory until its close; with the
+// heap limited, gathering a long one runs out of memory.
+TEST(OutOfMemoryTest, EndsWith203AndKeepsEveryBulletin) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' shadow memory does not start under a data limit";
+#endif
+  ScratchDir dir;
+  TestBbs bbs;
+  std::vector<LastOnRecord> callers;
+  for (size_t i = 0; i < 32000; ++i) callers.push_back(bbs.callers[i % bbs.callers.size()]);
+  bbs.callers = callers;
+  bbs.settings.CallerCount = "31999";
+  WriteBbsWithOldBulletins(bbs);
+  ASSERT_EQ(link("MISC/LOGON1.ASC", "MISC/LINK.ASC"), 0);
+  auto before = Snapshot(kBulletinFiles);
+  BinaryRun run = RunBinary({.data_size_limit = 2 << 20});
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exit_code, 203);
+  const std::string tail = "Writing MISC\\LOGON1.ASC :\nRuntime error 203 at 0000:0000.\r\n";
+  ASSERT_GE(run.out.size(), tail.size()) << run.out;
+  EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail) << run.out;
+  EXPECT_EQ(run.err, "rororido: out of memory\n");
+  EXPECT_EQ(Snapshot(kBulletinFiles), before);
+  EXPECT_EQ(ReadFileBytes("MISC/LINK.ASC"), before.at("MISC/LOGON1.ASC"));
+  ExpectNoTemporaryFiles();
+}

@@ -41,8 +41,8 @@ std::string DamagedRecord(size_t size, const std::vector<std::pair<StringField, 
 TEST(DamagedInputTest, LengthBytesOf255ReadOnlyTheirOwnField) {
   ScratchDir dir;
   TestBbs bbs;
-  bbs.Setting(kLineMailerDir) = "MAILER";
-  bbs.Setting(kLineCallerCount) = "2";
+  bbs.settings.MailerDir = "MAILER";
+  bbs.settings.CallerCount = "2";
   WriteBbsWithOldBulletins(bbs);
   std::string laston;
   for (int i = 0; i < 3; ++i)
@@ -90,7 +90,7 @@ TEST(DamagedInputTest, OddSizedLastOnReadsItsWholeRecordsAndFailsAtThePartOne) {
 
     // The part record itself: a read past the end.
     TestBbs past = bbs;
-    past.Setting(kLineCallerCount) = "7";
+    past.settings.CallerCount = "7";
     WriteFileBytes(kSettingsPath, SettingsText(past.settings));
     WriteOldBulletins();
     e = RunBulletinsInProcess();
@@ -103,18 +103,19 @@ TEST(DamagedInputTest, OddSizedLastOnReadsItsWholeRecordsAndFailsAtThePartOne) {
 TEST(DamagedInputTest, TenMegabyteSettingsLinesEndCleanly) {
   struct Case {
     const char* name;
-    int line;  // from 1
+    std::string Settings::*setting;
     std::string text;
     int code;
   };
   const Case cases[] = {
       // Cut to 255 bytes: a data directory that is not there.
-      {"data directory", kLineDataDir, std::string(kTenMegabytes, 'D'), 3},
-      {"bulletin name", kLineBulletinName, std::string(kTenMegabytes, 'B'), 3},
-      {"colour", kLineNameColor, std::string(kTenMegabytes, '7'), 0},
-      {"caller count of digits", kLineCallerCount, std::string(kTenMegabytes, '6'), 106},
-      {"caller count behind blanks", kLineCallerCount, std::string(kTenMegabytes, ' ') + "6", 0},
-      {"caller count behind empty lines", kLineCallerCount,
+      {"data directory", &Settings::DataDir, std::string(kTenMegabytes, 'D'), 3},
+      {"bulletin name", &Settings::BulletinName, std::string(kTenMegabytes, 'B'), 3},
+      {"colour", &Settings::NameColor, std::string(kTenMegabytes, '7'), 0},
+      {"caller count of digits", &Settings::CallerCount, std::string(kTenMegabytes, '6'), 106},
+      {"caller count behind blanks", &Settings::CallerCount,
+       std::string(kTenMegabytes, ' ') + "6", 0},
+      {"caller count behind empty lines", &Settings::CallerCount,
        [] {
          std::string s;
          for (size_t i = 0; i < kTenMegabytes / 2; ++i) s += "\r\n";
@@ -126,7 +127,7 @@ TEST(DamagedInputTest, TenMegabyteSettingsLinesEndCleanly) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     TestBbs bbs;
-    bbs.Setting(static_cast<SettingLine>(c.line)) = c.text;
+    bbs.settings.*c.setting = c.text;
     WriteBbsWithOldBulletins(bbs);
     Ending e = RunBulletinsInProcess();
     EXPECT_EQ(e.code, c.code) << e.detail;
@@ -141,7 +142,7 @@ TEST(DamagedInputTest, TenMegabyteSettingsLinesEndCleanly) {
 TEST(DamagedInputTest, EditorShowsA10MegabyteLineCutAndQuitLeavesTheFile) {
   ScratchDir dir;
   TestBbs bbs;
-  bbs.Setting(kLineBulletinName) = std::string(kTenMegabytes, 'B');
+  bbs.settings.BulletinName = std::string(kTenMegabytes, 'B');
   bbs.Write();
   const std::string before = ReadFileBytes(kSettingsPath);
   UseTestConsole("q");
@@ -152,7 +153,7 @@ TEST(DamagedInputTest, EditorShowsA10MegabyteLineCutAndQuitLeavesTheFile) {
   UseTestConsole("B\rq");
   e = RunCommand([] { ConfigureSettings(); });
   EXPECT_EQ(e.kind, Ending::kEnd) << e.detail;
-  bbs.Setting(kLineBulletinName).resize(255);
+  bbs.settings.BulletinName.resize(255);
   EXPECT_EQ(ReadFileBytes(kSettingsPath), SettingsText(bbs.settings));
 }
 
@@ -162,11 +163,12 @@ TEST(DamagedInputTest, EditorShowsA10MegabyteLineCutAndQuitLeavesTheFile) {
 // write all three bulletins to one file of a shorter name.
 TEST(DamagedInputTest, NulAnd1AInEverySettingEndCleanly) {
   for (char bad : {'\0', '\x1A'}) {
-    for (int line = kLineDataDir; line <= kLineShowStats; ++line) {
+    for (int line = 1; line <= kSettingCount; ++line) {
       for (size_t from_end : {0, 1, 4}) {
         TestBbs bbs;
-        bbs.Setting(kLineMailerDir) = "MAILER";
-        std::string& value = bbs.Setting(static_cast<SettingLine>(line));
+        bbs.settings.MailerDir = "MAILER";
+        std::string Settings::*setting = kSettingFields[line - 1];
+        std::string& value = bbs.settings.*setting;
         size_t at = value.size() >= from_end ? value.size() - from_end : 0;
         value.insert(at, 1, bad);
         SCOPED_TRACE("line " + std::to_string(line) + ": \"" + EscapeForLog(value) + "\"");
@@ -175,7 +177,8 @@ TEST(DamagedInputTest, NulAnd1AInEverySettingEndCleanly) {
         const std::vector<std::string> top = ListDir("."), misc = ListDir("MISC");
         Ending e = RunBulletinsInProcess();
         EXPECT_TRUE(e.kind == Ending::kEnd || e.kind == Ending::kRunError) << e.kind;
-        bool path = line == kLineDataDir || line == kLineBulletinName || line == kLineMailerDir;
+        bool path = setting == &Settings::DataDir || setting == &Settings::BulletinName ||
+                    setting == &Settings::MailerDir;
         if (bad == '\0' && path) {
           EXPECT_EQ(e.kind, Ending::kRunError);
           EXPECT_EQ(e.code, 3) << e.detail;

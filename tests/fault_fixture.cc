@@ -1,6 +1,7 @@
 // Shared by the fault tests.
 #include "fault_fixture.h"
 
+#include "shell/replacement.h"
 #include "shell/run_error.h"
 
 const std::vector<std::string> kBulletinFiles = {"MISC/LOGON1.ASC", "MISC/LOGON1.ANS",
@@ -20,7 +21,7 @@ std::map<std::string, std::string> Snapshot(const std::vector<std::string>& file
 std::vector<std::string> TemporaryFiles(const std::string& dir) {
   std::vector<std::string> found;
   for (const std::string& name : ListDir(dir))
-    if (name.rfind(".rororido-", 0) == 0) found.push_back(dir + "/" + name);
+    if (name.rfind(kTemporaryPrefix, 0) == 0) found.push_back(dir + "/" + name);
   return found;
 }
 
@@ -36,3 +37,4 @@ std::string CheckEachIsOneOf(const std::map<std::string, std::set<std::string>>&
 }
 
 std::string SettingsText(const std::vector<std::string>& lines) { return SettingsFile(lines); }
+std::string SettingsText(const Settings& settings) { return SettingsFile(settings); }

@@ -30,3 +30,4 @@ std::string CheckEachIsOneOf(const std::map<std::string, std::set<std::string>>&
 
 // The settings lines, CR LF after each.
 std::string SettingsText(const std::vector<std::string>& lines);
+std::string SettingsText(const Settings& settings);

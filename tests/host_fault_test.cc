@@ -31,7 +31,7 @@ std::vector<Job> Jobs() {
       {"bulletin run with mail lines",
        [] {
          TestBbs bbs;
-         bbs.Setting(kLineMailerDir) = "MAILER";
+         bbs.settings.MailerDir = "MAILER";
          WriteBbsWithOldBulletins(bbs);
        },
        [] { RunBulletins(); }, "", bulletins_and_settings},
@@ -39,7 +39,7 @@ std::vector<Job> Jobs() {
        {kSettingsPath}},
       {"conversion",
        [] {
-         std::vector<std::string> old = TestSettings();
+         std::vector<std::string> old = SettingLines(TestSettings());
          old.resize(12);
          WriteFileBytes(kSettingsPath, SettingsText(old));
        },

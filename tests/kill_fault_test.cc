@@ -153,11 +153,11 @@ TestBbs BigBbs(int variant) {
     callers.push_back(r);
   }
   bbs.callers = callers;
-  bbs.Setting(kLineCallerCount) = "399";
-  bbs.Setting(kLineMailerDir) = "MAILER";
+  bbs.settings.CallerCount = "399";
+  bbs.settings.MailerDir = "MAILER";
   if (variant == 1) {
-    bbs.Setting(kLineNumberColor) = "12";
-    bbs.Setting(kLineAllowAbort) = "N";
+    bbs.settings.NumberColor = "12";
+    bbs.settings.AllowAbort = "N";
   }
   return bbs;
 }
@@ -221,7 +221,7 @@ TEST(KillTest, EditorSavesKilledAtRandomMomentsLeaveAnOldOrCompleteSettingsFile)
   const std::vector<std::pair<std::string, std::string>> edits = {
       {"C\b\b07\r", "07"}, {"D\b\b08\r", "08"}, {"E\b\b03\r", "03"}, {"F\b\b04\r", "04"},
       {"G\b\b05\r", "05"}};
-  std::vector<std::string> lines = TestSettings();
+  std::vector<std::string> lines = SettingLines(TestSettings());
   std::set<std::string> states = {SettingsText(lines)};
   std::string keys;
   for (size_t e = 0; e < edits.size(); ++e) {
@@ -267,7 +267,7 @@ struct BreakCase {
 };
 
 TEST(BreakSignalTest, SignalsWhileWaitingForAKeyEndWith255AndChangeNothing) {
-  std::vector<std::string> old12 = TestSettings();
+  std::vector<std::string> old12 = SettingLines(TestSettings());
   old12.resize(12);
   const BreakCase cases[] = {
       {"the menu", {"/C"}, ""},
@@ -334,9 +334,9 @@ TEST(ConcurrentRunTest, TwoRunsAtOnceAndAReaderSeeOnlyWholeBulletins) {
   for (const std::string& f : kBulletinFiles) allowed[f].insert(ReadFileBytes(f));
   const char* folders[2] = {"ONE", "TWO"};
   for (int v = 0; v < 2; ++v) {
-    versions[v].Setting(kLineDataDir) = dir.Path() + "/DATA";
-    versions[v].Setting(kLineMailerDir) = dir.Path() + "/MAILER";
-    versions[v].Setting(kLineBulletinName) = dir.Path() + "/MISC/LOGON1";
+    versions[v].settings.DataDir = dir.Path() + "/DATA";
+    versions[v].settings.MailerDir = dir.Path() + "/MAILER";
+    versions[v].settings.BulletinName = dir.Path() + "/MISC/LOGON1";
     mkdir(folders[v], 0777);
     WriteFileBytes(std::string(folders[v]) + "/" + kSettingsPath,
                    SettingsText(versions[v].settings));

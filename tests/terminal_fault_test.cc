@@ -45,7 +45,7 @@ TEST(TerminalBreakTest, SignalsRestoreTheTerminalAndKeepTheSettings) {
       ScratchDir dir;
       TestBbs().Write();
       if (std::string(p.command) == "/U") {
-        std::vector<std::string> old = TestSettings();
+        std::vector<std::string> old = SettingLines(TestSettings());
         old.resize(12);
         WriteFileBytes(kSettingsPath, SettingsText(old));
       }
@@ -65,7 +65,7 @@ TEST(TerminalBreakTest, SignalsRestoreTheTerminalAndKeepTheSettings) {
       ASSERT_EQ(kill(pid, sig), 0);
       ASSERT_TRUE(tmux.WaitForText("exit=", &screen)) << screen;
       EXPECT_NE(screen.find("exit=255"), std::string::npos) << screen;
-      ASSERT_TRUE(tmux.WaitFor([&](const std::string&) { return PathExists(dir / "a"); }));
+      ASSERT_TRUE(WaitForLineInFile(dir / "a"));
       EXPECT_EQ(ReadFileBytes(dir / "a"), ReadFileBytes(dir / "b"));
       EXPECT_EQ(ReadFileBytes(kSettingsPath), before);
       EXPECT_EQ(TemporaryFiles("."), std::vector<std::string>{});

@@ -11,29 +11,11 @@
 #include "bulletin/run.h"
 #include "shell/test_support.h"
 
-// Settings lines A to N: the defaults, but with paths inside the folder.
-inline std::vector<std::string> TestSettings() {
+// Settings A to N: the defaults, but with paths inside the folder.
+inline Settings TestSettings() {
   return {"DATA", "MISC\\LOGON1", "14", "10", "11", "09", "13",
           "NO",   "11",           "09", "6",  "Y",  "Y",  "Y"};
 }
-
-// Settings line numbers, from 1.
-enum SettingLine {
-  kLineDataDir = 1,
-  kLineBulletinName,
-  kLineNumberColor,
-  kLineTimeColor,
-  kLineNameColor,
-  kLineCityColor,
-  kLineBaudColor,
-  kLineMailerDir,
-  kLineEchoToColor,
-  kLineEchoFromColor,
-  kLineCallerCount,
-  kLinePauseAtEnd,
-  kLineAllowAbort,
-  kLineShowStats,
-};
 
 // Record 0 first: the latest caller.
 inline std::vector<LastOnRecord> TestCallers() {
@@ -49,7 +31,7 @@ inline std::vector<LastOnRecord> TestCallers() {
 }
 
 struct TestBbs {
-  std::vector<std::string> settings = TestSettings();
+  Settings settings = TestSettings();
   std::vector<LastOnRecord> callers = TestCallers();
   // Yesterday, then today: calls, new users, posts, feedback, uploads, downloads.
   std::vector<HistoryRecord> days = {{77, 7, 77, 7, 77, 7}, {38, 3, 7, 1, 12, 9}};
@@ -58,8 +40,6 @@ struct TestBbs {
       {"Northern Lights Hub", "Duluth Echo Exchange", 1, 282, 1031, 0},
       {"Iron Range Relay", "Mesabi Net Gateway", 2, 65535, 7, 12},
   };
-
-  std::string& Setting(SettingLine line) { return settings[static_cast<size_t>(line) - 1]; }
 
   void Write() const {
     ::mkdir("DATA", 0777);

@@ -75,3 +75,11 @@ std::string SettingsFile(const std::vector<std::string>& lines) {
   for (const auto& line : lines) out += line + "\r\n";
   return out;
 }
+
+std::vector<std::string> SettingLines(const Settings& settings) {
+  std::vector<std::string> lines;
+  for (auto field : kSettingFields) lines.push_back(settings.*field);
+  return lines;
+}
+
+std::string SettingsFile(const Settings& settings) { return SettingsFile(SettingLines(settings)); }

@@ -41,7 +41,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <iosfwd>
 #include <string_view>
 
 #include "shell/files.h"
@@ -84,13 +83,6 @@ struct FieldText {
   std::string_view view() const { return {chars, length}; }
   operator std::string_view() const { return view(); }
   size_t size() const { return length; }
-
-  template <typename T>
-    requires std::convertible_to<const T&, std::string_view>
-  friend bool operator==(const FieldText& a, const T& b) {
-    return a.view() == std::string_view(b);
-  }
-  friend std::ostream& operator<<(std::ostream& os, const FieldText& t) { return os << t.view(); }
 };
 
 struct LastOnRecord {

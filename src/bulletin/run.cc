@@ -1,64 +1,50 @@
-// The bulletin run: settings, input files, the three writers in order, and
+// The bulletin run: settings, input files, the three bulletins in order, and
 // the progress screen that shows how far it got.
 #include "bulletin/run.h"
 
-#include "bulletin/write_colour.h"
-#include "bulletin/write_plain.h"
+#include <iterator>
+#include <type_traits>
+
+#include "bulletin/write_bulletin.h"
 #include "shell/console.h"
 #include "shell/maker.h"
 #include "shell/run_error.h"
 
 namespace {
 
+static_assert(std::extent_v<decltype(RunState::bulletins)> == std::size(kBulletinForms));
+
 void ShowBanner() {
   ClearScreen();
   SetColor(9);
-  Write("\xB0\xB1\xB2\xB1\xB0 ");
+  Write(std::string(kBannerBlocks) + " ");
   SetColor(15);
-  Write("Dovizizidudi v1.3 ");
+  Write(std::string(kTitle) + " ");
   SetColor(7);
   WriteLine(kAuthorshipNotice);
   LineEnd();
   LineEnd();
 }
 
+// Lines 3 to 14; K by the number read and the skip of the rest of its line.
 void ReadRemainingSettings(RunState& run) {
-  TextFile& cfg = run.settings;
-  run.NumberColor = cfg.ReadWholeLine();
-  run.TimeColor = cfg.ReadWholeLine();
-  run.NameColor = cfg.ReadWholeLine();
-  run.CityColor = cfg.ReadWholeLine();
-  run.BaudColor = cfg.ReadWholeLine();
-  run.MailerDir = cfg.ReadWholeLine();
-  run.EchoToColor = cfg.ReadWholeLine();
-  run.EchoFromColor = cfg.ReadWholeLine();
-  int32_t count = cfg.ReadNumber();
-  cfg.SkipLine();
+  TextFile& file = run.settings_file;
+  ReadSettingLines(file, 3, kCallerCountLine - 1, run.settings);
+  int32_t count = file.ReadNumber();
+  file.SkipLine();
   run.CallerCount = static_cast<int16_t>(static_cast<uint16_t>(count & 0xFFFF));
-  run.PauseAtEnd = cfg.ReadWholeLine();
-  run.AllowAbort = cfg.ReadWholeLine();
-  run.ShowStats = cfg.ReadWholeLine();
+  ReadSettingLines(file, kCallerCountLine + 1, kSettingCount, run.settings);
 }
 
-struct Bulletin {
-  TextFile RunState::*file;
-  const char* extension;
-  void (*writer)(RunState&);
-};
-
-constexpr Bulletin kBulletins[] = {
-    {&RunState::asc, ".ASC", WriteAscBulletin},
-    {&RunState::ans, ".ANS", WriteAnsBulletin},
-    {&RunState::avt, ".AVT", WriteAvtBulletin},
-};
-
-void WriteBulletin(RunState& run, const Bulletin& b, int row) {
-  std::string label = run.BulletinName + b.extension + " : ";
+void WriteBulletinRow(RunState& run, size_t which, int row) {
+  const BulletinForm& form = kBulletinForms[which];
+  TextFile& file = run.bulletins[which];
+  std::string label = run.settings.BulletinName + form.extension + " : ";
   SetColor(140);
   Write("\xFE");
   SetColor(10);
   Write(" Writing " + label);
-  b.writer(run);
+  WriteBulletin(run, form, file);
   MoveCursor(1, row);
   SetColor(15);
   Write("\xFE ");
@@ -67,7 +53,7 @@ void WriteBulletin(RunState& run, const Bulletin& b, int row) {
   SetColor(12);
   // The old bulletin is replaced only here, once its writer has finished;
   // a Break acted on by the writes above still keeps it.
-  (run.*b.file).Close();
+  file.Close();
   Write("Done.");
   LineEnd();
 }
@@ -82,23 +68,22 @@ bool IsNoMailer(const std::string& value) {
 
 void RunBulletins() {
   RunState run;
-  run.settings.Assign(kSettingsFileName);
-  run.settings.OpenRead();
-  run.DataDir = run.settings.ReadWholeLine();
-  run.BulletinName = run.settings.ReadWholeLine();
+  Settings& s = run.settings;
+  run.settings_file.Assign(kSettingsFileName);
+  run.settings_file.OpenRead();
+  ReadSettingLines(run.settings_file, 1, 2, s);
 
   // Every check of the three targets runs here, before any input is read;
   // the old bulletins stay as they are until each new one is complete.
-  for (const Bulletin& b : kBulletins) {
-    TextFile& file = run.*b.file;
-    file.Assign(run.BulletinName + b.extension);
-    file.Create();
+  for (size_t i = 0; i < std::size(kBulletinForms); ++i) {
+    run.bulletins[i].Assign(s.BulletinName + kBulletinForms[i].extension);
+    run.bulletins[i].Create();
   }
 
-  std::string laston_path = run.DataDir + "\\LASTON.DAT";
+  std::string laston_path = InDirectory(s.DataDir, kLastOnFileName);
   run.laston.Assign(laston_path);
   run.laston.Open(kLastOnSize);
-  run.history.Assign(run.DataDir + "\\HISTORY.DAT");
+  run.history.Assign(InDirectory(s.DataDir, kHistoryFileName));
   run.history.Open(kHistorySize);
   run.today = ReadTodayHistory(run.history);
 
@@ -109,10 +94,10 @@ void RunBulletins() {
   Write(" Reading " + laston_path + " : ");
 
   ReadRemainingSettings(run);
-  run.MailLinesWanted = !IsNoMailer(run.MailerDir);
+  run.MailLinesWanted = !IsNoMailer(s.MailerDir);
   if (run.MailLinesWanted) {
-    run.MailerDir += "\\LASTCALL.FD";
-    run.lastcall.Assign(run.MailerDir);
+    run.LastCallPath = InDirectory(s.MailerDir, kLastCallFileName);
+    run.lastcall.Assign(run.LastCallPath);
   }
 
   MoveCursor(1, 4);
@@ -123,10 +108,10 @@ void RunBulletins() {
   SetColor(12);
   WriteLine("Done.");
 
-  int row = 5;
-  for (const Bulletin& b : kBulletins) WriteBulletin(run, b, row++);
+  for (size_t i = 0; i < std::size(kBulletinForms); ++i)
+    WriteBulletinRow(run, i, 5 + static_cast<int>(i));
 
-  run.settings.Close();
+  run.settings_file.Close();
   run.laston.Close();
 
   LineEnd();

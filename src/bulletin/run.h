@@ -6,31 +6,20 @@
 #include <string>
 
 #include "bulletin/records.h"
+#include "settings/settings_file.h"
 #include "shell/files.h"
 
-// What the run and its three writers share for the whole run.
+// What the run and the bulletin writer share for the whole run.
 struct RunState {
-  // Settings A to N; K is settings line 11 read as a number.
-  std::string DataDir;
-  std::string BulletinName;
-  std::string NumberColor;
-  std::string TimeColor;
-  std::string NameColor;
-  std::string CityColor;
-  std::string BaudColor;
-  std::string MailerDir;  // the path of LASTCALL.FD once mail lines are wanted
-  std::string EchoToColor;
-  std::string EchoFromColor;
+  // Settings A to N but K, whose line is read as the number CallerCount;
+  // settings.CallerCount stays empty.
+  Settings settings;
   int16_t CallerCount = 0;
-  std::string PauseAtEnd;
-  std::string AllowAbort;
-  std::string ShowStats;
   bool MailLinesWanted = false;
+  std::string LastCallPath;  // in MailerDir, when mail lines are wanted
 
-  TextFile settings;
-  TextFile asc;
-  TextFile ans;
-  TextFile avt;
+  TextFile settings_file;
+  TextFile bulletins[3];  // .ASC, .ANS, .AVT
   RecordFile laston;
   RecordFile history;
   RecordFile lastcall;  // assigned only when mail lines are wanted

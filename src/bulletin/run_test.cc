@@ -68,7 +68,7 @@ TEST_F(RunTest, ProgressScreenAndFinalColour) {
 }
 
 TEST_F(RunTest, DataDirWithTrailingBackslashGivesADoubledSeparator) {
-  bbs.Setting(kLineDataDir) = "DATA\\";
+  bbs.settings.DataDir = "DATA\\";
   bbs.Write();
   Ending e = RunBulletinsInProcess();
   EXPECT_EQ(e.code, 0) << e.detail;
@@ -83,7 +83,7 @@ TEST_F(RunTest, FailuresKeepThePreviousBulletinsAndLeaveNoTemporaryFile) {
     int blinking_row;  // the progress row left blinking, 0 before the banner
   };
   const Case cases[] = {
-      {"missing data directory", [](TestBbs& b) { b.Setting(kLineDataDir) = "NOWHERE"; }, 3, 0},
+      {"missing data directory", [](TestBbs& b) { b.settings.DataDir = "NOWHERE"; }, 3, 0},
       {"missing LASTON.DAT", [](TestBbs&) { ::unlink("DATA/LASTON.DAT"); }, 2, 0},
       {"missing HISTORY.DAT", [](TestBbs&) { ::unlink("DATA/HISTORY.DAT"); }, 2, 0},
       {"empty HISTORY.DAT", [](TestBbs&) { WriteFileBytes("DATA/HISTORY.DAT", ""); }, 100, 0},
@@ -92,28 +92,28 @@ TEST_F(RunTest, FailuresKeepThePreviousBulletinsAndLeaveNoTemporaryFile) {
          WriteFileBytes("DATA/HISTORY.DAT", HistoryFile(b.days) + std::string(44, '\0'));
        },
        100, 0},
-      {"CallerCount beyond the records", [](TestBbs& b) { b.Setting(kLineCallerCount) = "7"; }, 100,
+      {"CallerCount beyond the records", [](TestBbs& b) { b.settings.CallerCount = "7"; }, 100,
        5},
-      {"negative CallerCount", [](TestBbs& b) { b.Setting(kLineCallerCount) = "-1"; }, 100, 5},
-      {"CallerCount 65535 is -1", [](TestBbs& b) { b.Setting(kLineCallerCount) = "65535"; }, 100, 5},
-      {"word on line 11", [](TestBbs& b) { b.Setting(kLineCallerCount) = "six"; }, 106, 4},
-      {"digit and letter on line 11", [](TestBbs& b) { b.Setting(kLineCallerCount) = "6x"; }, 106,
+      {"negative CallerCount", [](TestBbs& b) { b.settings.CallerCount = "-1"; }, 100, 5},
+      {"CallerCount 65535 is -1", [](TestBbs& b) { b.settings.CallerCount = "65535"; }, 100, 5},
+      {"word on line 11", [](TestBbs& b) { b.settings.CallerCount = "six"; }, 106, 4},
+      {"digit and letter on line 11", [](TestBbs& b) { b.settings.CallerCount = "6x"; }, 106,
        4},
       {"empty line 11 takes line 12",
-       [](TestBbs& b) { b.Setting(kLineCallerCount) = ""; }, 106, 4},
+       [](TestBbs& b) { b.settings.CallerCount = ""; }, 106, 4},
       {"LASTCALL.FD with one record",
        [](TestBbs& b) {
-         b.Setting(kLineMailerDir) = "MAILER";
+         b.settings.MailerDir = "MAILER";
          WriteFileBytes("MAILER/LASTCALL.FD", LastCallFile({b.mail[0]}));
        },
        100, 5},
       {"missing LASTCALL.FD",
        [](TestBbs& b) {
-         b.Setting(kLineMailerDir) = "MAILER";
+         b.settings.MailerDir = "MAILER";
          ::unlink("MAILER/LASTCALL.FD");
        },
        2, 5},
-      {"MailerDir none", [](TestBbs& b) { b.Setting(kLineMailerDir) = "none"; }, 3, 5},
+      {"MailerDir none", [](TestBbs& b) { b.settings.MailerDir = "none"; }, 3, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -149,7 +149,7 @@ TEST_F(RunTest, ReadOnlyBulletinFailsBeforeAnyInputIsRead) {
 }
 
 TEST_F(RunTest, MissingBulletinFolderFailsWith3) {
-  bbs.Setting(kLineBulletinName) = "NOFOLDER\\LOGON1";
+  bbs.settings.BulletinName = "NOFOLDER\\LOGON1";
   bbs.Write();
   Ending e = RunBulletinsInProcess();
   EXPECT_EQ(e.code, 3) << e.detail;
@@ -208,8 +208,8 @@ TEST_F(RunTest, BreakBeforeACloseKeepsThatBulletin) {
 TEST_F(RunTest, ShortSettingsFileReadsEmptyValues) {
   // Two lines only: CallerCount 0, no stats, no pause, mail lines from the
   // directory "" + "\LASTCALL.FD", which is the root's and missing.
-  bbs.settings = {"DATA", "MISC\\LOGON1"};
   bbs.Write();
+  WriteFileBytes("RORORIDO.CFG", SettingsFile(std::vector<std::string>{"DATA", "MISC\\LOGON1"}));
   Ending e = RunBulletinsInProcess();
   EXPECT_EQ(e.kind, Ending::kRunError);
   EXPECT_EQ(e.code, 2) << e.detail;

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "bulletin/bbs_fixture.h"
-#include "bulletin/write_colour.h"
-#include "bulletin/write_plain.h"
 
 namespace {
 
@@ -17,7 +15,7 @@ std::string Sp(int n) { return std::string(static_cast<size_t>(n), ' '); }
 
 #define ESC "\x1B"
 
-// The frames as the BBS's callers see them, piece by piece.
+// The frames byte for byte, by display row, every box and head spelled out.
 const std::string kPlainFrame =
     "\xDA" + Rep("\xC4", 78) + "\xBF"                                            //
     + "\xB3" + Sp(31) + "Dovizizidudi v1.3" + Sp(30) + "\xB3"                    //
@@ -31,53 +29,69 @@ const std::string kPlainFrame =
     + "\xC0" + Rep("\xC4", 8) + "\xD9" + "\xC0" + Rep("\xC4", 22) + "\xD9"       //
     + "\xC0" + Rep("\xC4", 21) + "\xD9" + "\xC0" + Rep("\xC4", 5) + "\xD9";
 
-std::string AnsiBox(int n) { return "\xDA" + Rep("\xC4", n) + ESC "[1;37m\xBF" ESC "[0;30;47m"; }
-std::string AnsiLow(int n) { return ESC "[0;30;47m\xC0" ESC "[1;37m" + Rep("\xC4", n) + "\xD9"; }
-std::string AnsiHead(int before, const char* head, int after) {
-  return ESC "[0;30;47m\xB3" + Sp(before) + ESC "[1;33m" + head + Sp(after) + ESC "[37m\xB3";
-}
-
 const std::string kAnsiFrame =
-    ESC "[40m" ESC "[2J" ESC "[0;1;47m\xDA" + Rep("\xC4", 78) + ESC "[0;30;47m\xBF"        //
-    + ESC "[1;37m\xB3" + Sp(31) + ESC "[0;31;47mDovizizidudi v1.3" + Sp(30) + ESC "[30m\xB3"  //
-    + ESC "[1;37m\xC0" ESC "[0;30;47m" + Rep("\xC4", 78) + "\xD9"                          //
-    + AnsiBox(5) + AnsiBox(7) + AnsiBox(8) + AnsiBox(22) + AnsiBox(21)                     //
-    + "\xDA" + Rep("\xC4", 5) + ESC "[1;37m\xBF"                                           //
-    + ESC "[0;30;47m\xB3 " ESC "[1;33mNew " ESC "[37m\xB3"                                 //
-    + AnsiHead(3, "#", 3) + AnsiHead(2, "Time", 2) + AnsiHead(9, "Name", 9)                //
-    + AnsiHead(6, "Call From", 6) + AnsiHead(1, "BPS", 1)                                  //
-    + AnsiLow(5) + AnsiLow(7) + AnsiLow(8) + AnsiLow(22) + AnsiLow(21) + AnsiLow(5)        //
+    // Row 1: clear, the top edge.
+    ESC "[40m" ESC "[2J" ESC "[0;1;47m\xDA" + Rep("\xC4", 78) + ESC "[0;30;47m\xBF"
+    // Row 2: the title.
+    + ESC "[1;37m\xB3" + Sp(31) + ESC "[0;31;47mDovizizidudi v1.3" + Sp(30) + ESC "[30m\xB3"
+    // Row 3: the bottom edge.
+    + ESC "[1;37m\xC0" ESC "[0;30;47m" + Rep("\xC4", 78) + "\xD9"
+    // Row 4: the tops of the six boxes.
+    + "\xDA" + Rep("\xC4", 5) + ESC "[1;37m\xBF" ESC "[0;30;47m"
+    + "\xDA" + Rep("\xC4", 7) + ESC "[1;37m\xBF" ESC "[0;30;47m"
+    + "\xDA" + Rep("\xC4", 8) + ESC "[1;37m\xBF" ESC "[0;30;47m"
+    + "\xDA" + Rep("\xC4", 22) + ESC "[1;37m\xBF" ESC "[0;30;47m"
+    + "\xDA" + Rep("\xC4", 21) + ESC "[1;37m\xBF" ESC "[0;30;47m"
+    + "\xDA" + Rep("\xC4", 5) + ESC "[1;37m\xBF"
+    // Row 5: the heads.
+    + ESC "[0;30;47m\xB3 " ESC "[1;33mNew " ESC "[37m\xB3"
+    + ESC "[0;30;47m\xB3   " ESC "[1;33m#   " ESC "[37m\xB3"
+    + ESC "[0;30;47m\xB3  " ESC "[1;33mTime  " ESC "[37m\xB3"
+    + ESC "[0;30;47m\xB3" + Sp(9) + ESC "[1;33mName" + Sp(9) + ESC "[37m\xB3"
+    + ESC "[0;30;47m\xB3" + Sp(6) + ESC "[1;33mCall From" + Sp(6) + ESC "[37m\xB3"
+    + ESC "[0;30;47m\xB3 " ESC "[1;33mBPS " ESC "[37m\xB3"
+    // Row 6: the bottoms of the boxes.
+    + ESC "[0;30;47m\xC0" ESC "[1;37m" + Rep("\xC4", 5) + "\xD9"
+    + ESC "[0;30;47m\xC0" ESC "[1;37m" + Rep("\xC4", 7) + "\xD9"
+    + ESC "[0;30;47m\xC0" ESC "[1;37m" + Rep("\xC4", 8) + "\xD9"
+    + ESC "[0;30;47m\xC0" ESC "[1;37m" + Rep("\xC4", 22) + "\xD9"
+    + ESC "[0;30;47m\xC0" ESC "[1;37m" + Rep("\xC4", 21) + "\xD9"
+    + ESC "[0;30;47m\xC0" ESC "[1;37m" + Rep("\xC4", 5) + "\xD9"
     + ESC "[40m";
 
-std::string A(uint8_t a) { return std::string("\x16\x01", 2) + static_cast<char>(a); }
-std::string R(char c, int n) { return std::string(1, '\x19') + c + static_cast<char>(n); }
-std::string AvtBox(int n) { return "\xDA" + R('\xC4', n) + A(0x7F) + "\xBF" + A(0x70); }
-std::string AvtLow(int n) { return A(0x70) + "\xC0" + A(0x7F) + R('\xC4', n) + "\xD9"; }
-
+// Avatar: {0C} clears, {16}{01}{a} sets attribute a, {19}{c}{n} repeats c
+// n times (n as one byte: 4E is 78, 1F is 31).
 const std::string kAvatarFrame =
-    "\x0C" + A(0x7F) + "\xDA" + R('\xC4', 78) + A(0x70) + "\xBF"                            //
-    + A(0x7F) + "\xB3" + R(' ', 31) + A(0x74) + "Visitorlist v1.3" + R(' ', 31) + A(0x70) +  //
-    "\xB3"                                                                                  //
-    + A(0x7F) + "\xC0" + A(0x70) + R('\xC4', 78) + "\xD9"                                   //
-    + AvtBox(5) + AvtBox(7) + AvtBox(8) + AvtBox(22) + AvtBox(21)                           //
-    + "\xDA" + R('\xC4', 5) + A(0x7F) + "\xBF"                                              //
-    + A(0x70) + "\xB3 " + A(0x7E) + "New " + A(0x7F) + "\xB3"                               //
-    + A(0x70) + "\xB3   " + A(0x7E) + "#   " + A(0x7F) + "\xB3"                             //
-    + A(0x70) + "\xB3  " + A(0x7E) + "Time  " + A(0x7F) + "\xB3"                            //
-    + A(0x70) + "\xB3" + R(' ', 9) + A(0x7E) + "Name" + R(' ', 9) + A(0x7F) + "\xB3"        //
-    + A(0x70) + "\xB3" + R(' ', 6) + A(0x7E) + "Call From" + R(' ', 6) + A(0x7F) + "\xB3"   //
-    + A(0x70) + "\xB3 " + A(0x7E) + "BPS " + A(0x7F) + "\xB3"                               //
-    + AvtLow(5) + AvtLow(7) + AvtLow(8) + AvtLow(22) + AvtLow(21) + AvtLow(5)               //
-    + A(0x0F) + " ";
-
-TEST(Frames, ExactBytesAndLengths) {
-  EXPECT_EQ(kPlainFrame.size(), 80u * 6);
-  EXPECT_EQ(kAnsiFrame.size(), 878u);
-  EXPECT_EQ(kAvatarFrame.size(), 305u);
-  EXPECT_EQ(PlainFrame(), kPlainFrame);
-  EXPECT_EQ(AnsiFrame(), kAnsiFrame);
-  EXPECT_EQ(AvatarFrame(), kAvatarFrame);
-}
+    // Row 1.
+    "\x0C" "\x16\x01\x7F" "\xDA" "\x19\xC4\x4E" "\x16\x01\x70" "\xBF"
+    // Row 2.
+    "\x16\x01\x7F" "\xB3" "\x19 \x1F" "\x16\x01\x74" "Visitorlist v1.3" "\x19 \x1F"
+    "\x16\x01\x70" "\xB3"
+    // Row 3.
+    "\x16\x01\x7F" "\xC0" "\x16\x01\x70" "\x19\xC4\x4E" "\xD9"
+    // Row 4: boxes of 5, 7, 8, 22 (16), 21 (15) and 5.
+    "\xDA" "\x19\xC4\x05" "\x16\x01\x7F" "\xBF" "\x16\x01\x70"
+    "\xDA" "\x19\xC4\x07" "\x16\x01\x7F" "\xBF" "\x16\x01\x70"
+    "\xDA" "\x19\xC4\x08" "\x16\x01\x7F" "\xBF" "\x16\x01\x70"
+    "\xDA" "\x19\xC4\x16" "\x16\x01\x7F" "\xBF" "\x16\x01\x70"
+    "\xDA" "\x19\xC4\x15" "\x16\x01\x7F" "\xBF" "\x16\x01\x70"
+    "\xDA" "\x19\xC4\x05" "\x16\x01\x7F" "\xBF"
+    // Row 5: runs of 1 to 3 spaces as spaces.
+    "\x16\x01\x70" "\xB3 " "\x16\x01\x7E" "New " "\x16\x01\x7F" "\xB3"
+    "\x16\x01\x70" "\xB3   " "\x16\x01\x7E" "#   " "\x16\x01\x7F" "\xB3"
+    "\x16\x01\x70" "\xB3  " "\x16\x01\x7E" "Time  " "\x16\x01\x7F" "\xB3"
+    "\x16\x01\x70" "\xB3" "\x19 \x09" "\x16\x01\x7E" "Name" "\x19 \x09" "\x16\x01\x7F" "\xB3"
+    "\x16\x01\x70" "\xB3" "\x19 \x06" "\x16\x01\x7E" "Call From" "\x19 \x06" "\x16\x01\x7F" "\xB3"
+    "\x16\x01\x70" "\xB3 " "\x16\x01\x7E" "BPS " "\x16\x01\x7F" "\xB3"
+    // Row 6.
+    "\x16\x01\x70" "\xC0" "\x16\x01\x7F" "\x19\xC4\x05" "\xD9"
+    "\x16\x01\x70" "\xC0" "\x16\x01\x7F" "\x19\xC4\x07" "\xD9"
+    "\x16\x01\x70" "\xC0" "\x16\x01\x7F" "\x19\xC4\x08" "\xD9"
+    "\x16\x01\x70" "\xC0" "\x16\x01\x7F" "\x19\xC4\x16" "\xD9"
+    "\x16\x01\x70" "\xC0" "\x16\x01\x7F" "\x19\xC4\x15" "\xD9"
+    "\x16\x01\x70" "\xC0" "\x16\x01\x7F" "\x19\xC4\x05" "\xD9"
+    // The end.
+    "\x16\x01\x0F" " ";
 
 class BulletinTest : public ::testing::Test {
  protected:
@@ -94,7 +108,7 @@ class BulletinTest : public ::testing::Test {
   Bulletins Bodies() {
     Bulletins b = Run();
     Bulletins body;
-    std::string lead = IsNo(bbs.Setting(kLineAllowAbort)) ? "@!" : "";
+    std::string lead = IsNo(bbs.settings.AllowAbort) ? "@!" : "";
     auto strip = [&](const std::string& file, const std::string& prefix) {
       EXPECT_EQ(file.substr(0, prefix.size()), prefix);
       return file.substr(std::min(prefix.size(), file.size()));
@@ -107,6 +121,16 @@ class BulletinTest : public ::testing::Test {
   ScratchDir dir;
   TestBbs bbs;
 };
+
+TEST_F(BulletinTest, FramesExactBytesAndLengths) {
+  EXPECT_EQ(kPlainFrame.size(), 80u * 6);
+  EXPECT_EQ(kAnsiFrame.size(), 878u);
+  EXPECT_EQ(kAvatarFrame.size(), 305u);
+  Bulletins b = Run();
+  EXPECT_EQ(b.asc.substr(0, 2 + kPlainFrame.size()), "@7" + kPlainFrame);
+  EXPECT_EQ(b.ans.substr(0, kAnsiFrame.size() + 2), kAnsiFrame + "\r\n");
+  EXPECT_EQ(b.avt.substr(0, kAvatarFrame.size() + 2), kAvatarFrame + "\r\n");
+}
 
 TEST_F(BulletinTest, DefaultSettingsWholeFiles) {
   Bulletins b = Run();
@@ -204,8 +228,8 @@ TEST_F(BulletinTest, CallerRowsForEveryNumberRangeFlagAndCell) {
   };
   for (const Case& c : cases) {
     bbs.callers = {c.caller};
-    bbs.Setting(kLineCallerCount) = "0";
-    bbs.Setting(kLineNameColor) = c.colour;
+    bbs.settings.CallerCount = "0";
+    bbs.settings.NameColor = c.colour;
     Bulletins body = Bodies();
     std::string asc_row = std::string(c.asc) + "\r\n";
     std::string ans_row = std::string(c.ans) + "\r\n";
@@ -223,12 +247,12 @@ TEST_F(BulletinTest, WidestRowIsWrittenWhole) {
                                  std::string(255, 'B')};
   const std::string name(38, 'n'), city(30, 'c'), speed(5, 's'), time(10, 't');
   bbs.callers = {{INT32_MIN, name, city, speed, time, 1}};
-  bbs.Setting(kLineCallerCount) = "0";
-  bbs.Setting(kLineNumberColor) = colour[0];
-  bbs.Setting(kLineTimeColor) = colour[1];
-  bbs.Setting(kLineNameColor) = colour[2];
-  bbs.Setting(kLineCityColor) = colour[3];
-  bbs.Setting(kLineBaudColor) = colour[4];
+  bbs.settings.CallerCount = "0";
+  bbs.settings.NumberColor = colour[0];
+  bbs.settings.TimeColor = colour[1];
+  bbs.settings.NameColor = colour[2];
+  bbs.settings.CityColor = colour[3];
+  bbs.settings.BaudColor = colour[4];
   Bulletins body = Bodies();
   std::string asc_row = "   *          -2147483648   " + time + "   " + name + "  " + city + " " +
                         speed + "\r\n";
@@ -242,8 +266,8 @@ TEST_F(BulletinTest, WidestRowIsWrittenWhole) {
 
 TEST_F(BulletinTest, EmptyNumberColourLeavesABarePipe) {
   bbs.callers = {{7, "N", "P", "300", "t", 0}};
-  bbs.Setting(kLineCallerCount) = "0";
-  bbs.Setting(kLineNumberColor) = "";
+  bbs.settings.CallerCount = "0";
+  bbs.settings.NumberColor = "";
   Bulletins body = Bodies();
   EXPECT_EQ(body.ans.substr(0, 20), "              |7|10 ");
 }
@@ -251,7 +275,7 @@ TEST_F(BulletinTest, EmptyNumberColourLeavesABarePipe) {
 TEST_F(BulletinTest, RowsRunFromCallerCountDownToZero) {
   bbs.callers.clear();
   for (int i = 0; i < 10; ++i) bbs.callers.push_back({i, "C" + std::to_string(i), "", "", "", 0});
-  bbs.Setting(kLineCallerCount) = "9";
+  bbs.settings.CallerCount = "9";
   Bulletins body = Bodies();
   std::string expected;
   for (int i = 9; i >= 0; --i) expected += "C" + std::to_string(i) + ",";
@@ -355,9 +379,9 @@ TEST_F(BulletinTest, EmptyLinesAfterTheRows) {
   const std::string asc_last = "Marla Quickfoot         Duluth, MN             28800\r\n";
   const std::string colour_last = "|11Marla Quickfoot         |09Duluth, MN             |1328800\r\n";
   for (const Case& c : cases) {
-    bbs.Setting(kLineShowStats) = c.stats;
-    bbs.Setting(kLinePauseAtEnd) = c.pause;
-    bbs.Setting(kLineMailerDir) = c.mailer;
+    bbs.settings.ShowStats = c.stats;
+    bbs.settings.PauseAtEnd = c.pause;
+    bbs.settings.MailerDir = c.mailer;
     Bulletins b = Run();
     SCOPED_TRACE(std::string(c.stats) + c.pause + c.mailer);
     EXPECT_EQ(b.asc.substr(b.asc.find(asc_last) + asc_last.size()), c.asc);
@@ -377,9 +401,9 @@ TEST_F(BulletinTest, AcceptedFormsOfTheYesNoSettings) {
                         {"", false, false},  {"NO", false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("value '") + c.value + "'");
-    bbs.Setting(kLinePauseAtEnd) = c.value;
-    bbs.Setting(kLineAllowAbort) = c.value;
-    bbs.Setting(kLineShowStats) = c.value;
+    bbs.settings.PauseAtEnd = c.value;
+    bbs.settings.AllowAbort = c.value;
+    bbs.settings.ShowStats = c.value;
     Bulletins b = Run();
     for (const std::string* file : {&b.asc, &b.ans, &b.avt}) {
       EXPECT_EQ(file->starts_with("@!"), c.no);
@@ -405,7 +429,7 @@ TEST_F(BulletinTest, MailerDirFormsOfNo) {
     SCOPED_TRACE(std::string("MailerDir '") + c.value + "'");
     ::mkdir(c.value, 0777);
     WriteFileBytes(std::string(c.value) + "/LASTCALL.FD", LastCallFile(bbs.mail));
-    bbs.Setting(kLineMailerDir) = c.value;
+    bbs.settings.MailerDir = c.value;
     Bulletins b = Run();
     EXPECT_EQ(b.asc.find("Echo Mail Transfers") != std::string::npos, c.mail);
     EXPECT_EQ(b.ans.find("|13Echo Mail Transfers") != std::string::npos, c.mail);
@@ -420,7 +444,7 @@ TEST_F(BulletinTest, CallerCountForms) {
   };
   const Case cases[] = {{"6", 7}, {" 6 ", 7}, {"+6", 7}, {"06", 7}, {"$3", 4}, {"0", 1}, {"\t2", 3}};
   for (const Case& c : cases) {
-    bbs.Setting(kLineCallerCount) = c.line;
+    bbs.settings.CallerCount = c.line;
     Bulletins b = Run();
     size_t frame_end = 2 + kPlainFrame.size();
     std::string rows = b.asc.substr(frame_end, b.asc.find("\r\n\r\n") + 2 - frame_end);

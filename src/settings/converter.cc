@@ -8,6 +8,7 @@
 #include "settings/settings_file.h"
 #include "shell/console.h"
 #include "shell/files.h"
+#include "shell/maker.h"
 #include "shell/run_error.h"
 
 namespace {
@@ -21,8 +22,10 @@ bool Confirm() {
   ClearScreen();
   SetColor(12);
   WriteLine("   This function will update your configuration file from 1.2, or anything");
+  // Kept on purpose, as the warning has always read: "1.3" without the v, "preformed".
   WriteLine("   before that, to Dovizizidudi 1.3, this should only be preformed once!");
   LineEnd();
+  // Kept on purpose, as the warning has always read: "recieve".
   WriteLine("   If ran more than once, you'll recieve extreme runtime errors.");
   LineEnd();
   LineEnd();
@@ -50,7 +53,6 @@ bool Confirm() {
 }
 
 }  // namespace
-
 
 void UpdateSettings() {
   if (!Confirm()) EndProcess(0);

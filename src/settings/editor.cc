@@ -15,38 +15,34 @@
 
 namespace {
 
+// One item a setting, in file order A to N, on rows 4 to 17.
 struct MenuItem {
-  char key;
-  int row;
   const char* label;  // 35 characters: every value starts in column 36
-  std::string Settings::* setting;
   uint8_t width;
 };
 
+constexpr int kFirstItemRow = 4;
 constexpr int kValueColumn = 36;
 
 const MenuItem kMenu[kSettingCount] = {
-    {'A', 4, "A. DATA File Directory [No '\\']  : ", &Settings::DataDir, 42},
-    {'B', 5, "B. Filename of display [No .EXT] : ", &Settings::BulletinName, 42},
-    {'C', 6, "C. Caller Number                 : ", &Settings::NumberColor, 2},
-    {'D', 7, "D. Time Logged On                : ", &Settings::TimeColor, 2},
-    {'E', 8, "E. Caller Name                   : ", &Settings::NameColor, 2},
-    {'F', 9, "F. Call From                     : ", &Settings::CityColor, 2},
-    {'G', 10, "G. Baud Rate                     : ", &Settings::BaudColor, 2},
-    {'H', 11, "H. FD Main Directory   [No '\\']  : ", &Settings::MailerDir, 42},
-    {'I', 12, "I. Echo System To                : ", &Settings::EchoToColor, 2},
-    {'J', 13, "J. Echo System From              : ", &Settings::EchoFromColor, 2},
-    {'K', 14, "K. Number Of Callers To Display  : ", &Settings::CallerCount, 2},
-    {'L', 15, "L. Pause After Displaying File   : ", &Settings::PauseAtEnd, 1},
-    {'M', 16, "M. Allow Caller To Abort Display : ", &Settings::AllowAbort, 1},
-    {'N', 17, "N. Display Today's Stats Line    : ", &Settings::ShowStats, 1},
+    {"A. DATA File Directory [No '\\']  : ", 42},
+    {"B. Filename of display [No .EXT] : ", 42},
+    {"C. Caller Number                 : ", 2},
+    {"D. Time Logged On                : ", 2},
+    {"E. Caller Name                   : ", 2},
+    {"F. Call From                     : ", 2},
+    {"G. Baud Rate                     : ", 2},
+    {"H. FD Main Directory   [No '\\']  : ", 42},
+    {"I. Echo System To                : ", 2},
+    {"J. Echo System From              : ", 2},
+    {"K. Number Of Callers To Display  : ", 2},
+    {"L. Pause After Displaying File   : ", 1},
+    {"M. Allow Caller To Abort Display : ", 1},
+    {"N. Display Today's Stats Line    : ", 1},
 };
 
-void Beep() {
-  Tone(500);
-  Wait(500);
-  Silence();
-}
+// "VISLIST.CFG" kept on purpose: the creation screen has always named it so.
+constexpr std::string_view kCreatingRow = " Creating VISLIST.CFG : ";
 
 void CreateDefaultFile(Settings& settings) {
   ClearScreen();
@@ -56,14 +52,14 @@ void CreateDefaultFile(Settings& settings) {
   SetColor(140);
   Write("\xFE");
   SetColor(14);
-  Write(" Creating VISLIST.CFG : ");
+  Write(kCreatingRow);
   settings = DefaultSettings();
   WriteSettings(settings);
   Wait(1000);
   MoveCursor(1, 3);
   Write("\xFE");
   SetColor(14);
-  Write(" Creating VISLIST.CFG : ");
+  Write(kCreatingRow);
   SetColor(12);
   WriteLine("Done.");
   Wait(1000);
@@ -72,15 +68,15 @@ void CreateDefaultFile(Settings& settings) {
 void DrawMenu(const Settings& settings) {
   ClearScreen();
   SetColor(10);
-  Write("\xB0\xB1\xB2\xB1\xB0  Dovizizidudi v1.3 ");
+  Write(std::string(kBannerBlocks) + "  " + std::string(kTitle) + " ");
   WriteLine(kAuthorshipNotice);
   LineEnd();
   LineEnd();
-  for (const MenuItem& item : kMenu) {
+  for (int i = 0; i < kSettingCount; ++i) {
     SetColor(14);
-    Write(item.label);
+    Write(kMenu[i].label);
     SetColor(12);
-    WriteLine(settings.*item.setting);
+    WriteLine(settings.*kSettingFields[i]);
   }
   LineEnd();
   SetColor(7);
@@ -111,8 +107,8 @@ uint8_t ReadCommand() {
 }
 
 void CheckDataDir(const std::string& data_dir) {
-  if (!FileExists(data_dir + "\\LASTON.DAT")) ShowMissingFile(data_dir);
-  if (!FileExists(data_dir + "\\HISTORY.DAT")) ShowMissingFile(data_dir);
+  if (!FileExists(InDirectory(data_dir, kLastOnFileName))) ShowMissingFile(data_dir);
+  if (!FileExists(InDirectory(data_dir, kHistoryFileName))) ShowMissingFile(data_dir);
 }
 
 [[noreturn]] void ShowQuitScreen() {
@@ -157,11 +153,11 @@ void ConfigureSettings() {
     WriteChar(key);
     LineEnd();
     if (key == 'Q' || key == 'q') ShowQuitScreen();
-    const MenuItem& item = kMenu[(key & ~0x20) - 'A'];
-    MoveCursor(kValueColumn, item.row);
+    int item = (key & ~0x20) - 'A';
+    MoveCursor(kValueColumn, kFirstItemRow + item);
     ClearToEndOfLine();
-    EditField(settings.*item.setting, item.width);
-    if (item.key == 'A') CheckDataDir(settings.DataDir);
+    EditField(settings.*kSettingFields[item], kMenu[item].width);
+    if (kSettingFields[item] == &Settings::DataDir) CheckDataDir(settings.DataDir);
     WriteSettings(settings);
   }
 }

@@ -9,7 +9,7 @@
 void DrawToolBanner(std::string_view tool) {
   ClearScreen();
   SetColor(10);
-  Write("\xB0\xB1\xB2\xB1\xB0 Dovizizidudi v1.3 ");
+  Write(std::string(kBannerBlocks) + " " + std::string(kTitle) + " ");
   WriteLine(kAuthorshipNotice);
   SetColor(15);
   Write("      Dovizizidudi " + std::string(tool) + " v1.3 ");

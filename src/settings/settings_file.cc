@@ -1,16 +1,8 @@
-// RORORIDO.CFG: defaults, the whole-line read of all fourteen lines, and the
-// writer that replaces the file whole.
+// RORORIDO.CFG: defaults, the whole-line reads, and the writer that
+// replaces the file whole.
 #include "settings/settings_file.h"
 
-#include "shell/files.h"
-
-std::string Settings::* const kSettingFields[kSettingCount] = {
-    &Settings::DataDir,     &Settings::BulletinName, &Settings::NumberColor,
-    &Settings::TimeColor,   &Settings::NameColor,    &Settings::CityColor,
-    &Settings::BaudColor,   &Settings::MailerDir,    &Settings::EchoToColor,
-    &Settings::EchoFromColor, &Settings::CallerCount, &Settings::PauseAtEnd,
-    &Settings::AllowAbort,  &Settings::ShowStats,
-};
+#include "shell/maker.h"
 
 Settings DefaultSettings() {
   Settings s;
@@ -31,12 +23,16 @@ Settings DefaultSettings() {
   return s;
 }
 
+void ReadSettingLines(TextFile& file, int first, int last, Settings& into) {
+  for (int line = first; line <= last; ++line) into.*kSettingFields[line - 1] = file.ReadWholeLine();
+}
+
 Settings ReadSettings() {
   Settings s;
   TextFile file;
   file.Assign(kSettingsFileName);
   file.OpenRead();
-  for (auto field : kSettingFields) s.*field = file.ReadWholeLine();
+  ReadSettingLines(file, 1, kSettingCount, s);
   file.Close();
   return s;
 }

@@ -1,15 +1,14 @@
 // RORORIDO.CFG: the fourteen settings A to N, one per line, each ended by
-// CR LF; the defaults, the settings editor's read and the writer.
+// CR LF; the one record of them, the defaults, the reads and the writer.
 #pragma once
 
 #include <string>
-#include <string_view>
 
-#include "shell/maker.h"
+#include "shell/files.h"
 
 constexpr int kSettingCount = 14;
 
-// The settings as text, in file order A to N.
+// The settings as text, in file order A to N (lines 1 to 14).
 struct Settings {
   std::string DataDir;        // A
   std::string BulletinName;   // B
@@ -28,13 +27,26 @@ struct Settings {
 };
 
 // The fields of Settings in file order: kSettingFields[0] is line 1 (A).
-extern std::string Settings::* const kSettingFields[kSettingCount];
+inline constexpr std::string Settings::* kSettingFields[kSettingCount] = {
+    &Settings::DataDir,     &Settings::BulletinName,  &Settings::NumberColor,
+    &Settings::TimeColor,   &Settings::NameColor,     &Settings::CityColor,
+    &Settings::BaudColor,   &Settings::MailerDir,     &Settings::EchoToColor,
+    &Settings::EchoFromColor, &Settings::CallerCount, &Settings::PauseAtEnd,
+    &Settings::AllowAbort,  &Settings::ShowStats,
+};
+
+// The line of CallerCount (K), which the bulletin run reads as a number.
+constexpr int kCallerCountLine = 11;
 
 // The values of a freshly created file; written out they are 75 bytes.
 Settings DefaultSettings();
 
+// Lines `first` to `last` (from 1) of the open file, by whole-line reads,
+// into their settings; missing lines read as empty.
+void ReadSettingLines(TextFile& file, int first, int last, Settings& into);
+
 // Opens RORORIDO.CFG, reads its first fourteen lines by whole-line reads and
-// closes it. Missing lines read as empty. Fails through RunError.
+// closes it. Fails through RunError.
 Settings ReadSettings();
 
 // Replaces RORORIDO.CFG with the fourteen values, each followed by CR LF.

@@ -1,91 +1,19 @@
-// The console: the screen model, the plain backends, and Break acted on at
-// the next write, key read or wait.
+// The console: the screen model's operations over the installed backends,
+// and Break acted on at the next write, key read or wait.
 #include "shell/console.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
+#include <utility>
 
-#include "shell/cp437.h"
-#include "shell/host.h"
 #include "shell/run_error.h"
 #include "shell/signals.h"
-#include "shell/terminal.h"
 
 namespace {
 
-// Standard output is not a terminal: nothing is shown while the program
-// runs; the model goes out once, as text, at the end.
-class PlainOutput : public ConsoleOutput {
- public:
-  void Show(const Screen&, const ConsoleChange&) override {}
-  void Bell() override {}
-  void Sleep(int) override {}
-  void Finish(const Screen& screen, std::string_view trailer) override {
-    std::string text = ScreenText(screen);
-    text += trailer;
-    WriteAll(1, text);  // console writes never fail
-  }
-};
-
-class SilentOutput : public ConsoleOutput {
- public:
-  void Show(const Screen&, const ConsoleChange&) override {}
-  void Bell() override {}
-  void Sleep(int) override {}
-  void Finish(const Screen&, std::string_view) override {}
-};
-
-// Standard input is not a terminal: its bytes are the key bytes.
-class PlainInput : public KeyInput {
- public:
-  int ReadByte() override {
-    if (pos_ < len_) return buf_[pos_++];
-    while (!BreakPending()) {
-      pollfd fds[2] = {{0, POLLIN, 0}, {BreakWakeFd(), POLLIN, 0}};
-      int ready = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, -1);
-      if (ready < 0) {
-        if (errno == EINTR) continue;
-        return -1;
-      }
-      if (fds[1].revents) return -1;
-      ssize_t n = ::read(0, buf_, sizeof buf_);
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n <= 0) return -1;
-      len_ = static_cast<size_t>(n);
-      pos_ = 1;
-      return buf_[0];
-    }
-    return -1;
-  }
-  void Restore() override {}
-
- private:
-  unsigned char buf_[4096];
-  size_t pos_ = 0;
-  size_t len_ = 0;
-};
-
-class ScriptedInput : public KeyInput {
- public:
-  explicit ScriptedInput(std::string keys) : keys_(std::move(keys)) {}
-  int ReadByte() override {
-    if (BreakPending() || pos_ >= keys_.size()) return -1;
-    return static_cast<unsigned char>(keys_[pos_++]);
-  }
-  void Restore() override {}
-
- private:
-  std::string keys_;
-  size_t pos_ = 0;
-};
-
 struct ConsoleState {
   Screen screen;
-  std::unique_ptr<ConsoleOutput> output = std::make_unique<PlainOutput>();
-  std::unique_ptr<KeyInput> input = std::make_unique<PlainInput>();
+  std::unique_ptr<ConsoleOutput> output;
+  std::unique_ptr<KeyInput> input;
   bool finished = false;
 };
 
@@ -103,53 +31,25 @@ void ScrollUp(Screen& s) {
   for (Cell& c : s.cells[kRows - 1]) c = Cell{' ', s.attr};
 }
 
-// Moves the cursor to the next row, scrolling past the bottom. Returns the
-// rows scrolled.
-int NextRow(Screen& s) {
-  if (s.y < kRows) {
-    ++s.y;
-    return 0;
-  }
-  ScrollUp(s);
-  return 1;
-}
-
 // Writes bytes into the model without looking at Break. Returns rows scrolled.
 int PutBytes(std::string_view text) {
   Screen& s = Model();
   int scrolled = 0;
   for (unsigned char ch : text) {
-    switch (ch) {
-      case 0x07:
-        State().output->Bell();
-        break;
-      case 0x08:
-        if (s.x > 1) --s.x;
-        break;
-      case 0x0A:
-        scrolled += NextRow(s);
-        break;
-      case 0x0D:
-        s.x = 1;
-        break;
-      default:
-        s.cells[s.y - 1][s.x - 1] = Cell{ch, s.attr};
-        if (++s.x > kColumns) {
-          s.x = 1;
-          scrolled += NextRow(s);
-        }
+    TextStep step = StepText(s.x, s.y, ch);
+    if (step.kind == TextStep::kBell) State().output->Bell();
+    if (step.kind == TextStep::kGlyph) s.cells[step.y - 1][step.x - 1] = Cell{ch, s.attr};
+    if (step.scrolled) {
+      ScrollUp(s);
+      ++scrolled;
     }
   }
   return scrolled;
 }
 
 void Emit(std::string_view text, bool line_end) {
-  Screen& s = Model();
   int scrolled = PutBytes(text);
-  if (line_end) {
-    s.x = 1;
-    scrolled += NextRow(s);
-  }
+  if (line_end) scrolled += PutBytes("\r\n");
   ConsoleChange change;
   change.written = text;
   change.scrolled = scrolled;
@@ -168,16 +68,6 @@ void CheckBreak() {
 }
 
 }  // namespace
-
-void ConsoleInit() {
-  std::unique_ptr<ConsoleOutput> output;
-  std::unique_ptr<KeyInput> input;
-  if (isatty(1)) output = MakeTerminalOutput();
-  if (!output) output = std::make_unique<PlainOutput>();
-  if (isatty(0)) input = MakeTerminalInput();
-  if (!input) input = std::make_unique<PlainInput>();
-  ConsoleSetBackends(std::move(output), std::move(input));
-}
 
 void ConsoleSetBackends(std::unique_ptr<ConsoleOutput> output, std::unique_ptr<KeyInput> input) {
   ConsoleState& st = State();
@@ -248,6 +138,7 @@ void Tone(int) {
   State().output->Bell();
 }
 
+// The bell Tone rings stops by itself: there is no tone left to stop.
 void Silence() {}
 
 void Wait(int ms) {
@@ -276,27 +167,8 @@ void WriteLine(std::string_view text) {
   Emit(text, true);
 }
 
-std::string ScreenRow(const Screen& screen, int row) {
-  std::string bytes;
-  for (const Cell& c : screen.cells[row - 1]) bytes += static_cast<char>(c.ch);
-  return bytes;
-}
-
-std::string ScreenText(const Screen& screen) {
-  std::string rows[kRows];
-  int last = 0;
-  for (int y = 0; y < kRows; ++y) {
-    for (const Cell& c : screen.cells[y]) rows[y] += Cp437Glyph(c.ch);
-    while (!rows[y].empty() && rows[y].back() == ' ') rows[y].pop_back();
-    if (!rows[y].empty()) last = y + 1;
-  }
-  std::string text;
-  for (int y = 0; y < last; ++y) text += rows[y] + "\n";
-  return text;
-}
-
-std::unique_ptr<ConsoleOutput> MakeSilentOutput() { return std::make_unique<SilentOutput>(); }
-
-std::unique_ptr<KeyInput> MakeScriptedInput(std::string keys) {
-  return std::make_unique<ScriptedInput>(std::move(keys));
+void Beep() {
+  Tone(500);
+  Wait(500);
+  Silence();
 }

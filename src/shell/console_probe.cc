@@ -14,6 +14,7 @@
 #include <string>
 
 #include "shell/console.h"
+#include "shell/ending.h"
 #include "shell/run_error.h"
 #include "shell/signals.h"
 
@@ -142,14 +143,5 @@ void Probe(int argc, char** argv) {
 int main(int argc, char** argv) {
   PrepareProcess();
   ConsoleInit();
-  int code = 0;
-  try {
-    Probe(argc, argv);
-  } catch (const ProcessEnd& end) {
-    code = end.code;
-  } catch (const BreakEnd&) {
-    code = kBreakExitCode;
-  }
-  ConsoleFinish({});
-  return code;
+  return FinishProcess(EndingOf([&] { Probe(argc, argv); }));
 }

@@ -114,4 +114,26 @@ TEST(ConsoleTest, KeysRunningOutActAsBreak) {
   EXPECT_EQ(CursorX(), 1);
 }
 
+// Records what the console asks of its output backend.
+class EventOutput : public ConsoleOutput {
+ public:
+  explicit EventOutput(std::string* events) : events_(events) {}
+  void Bell() override { *events_ += "bell "; }
+  void Sleep(int ms) override { *events_ += "sleep " + std::to_string(ms) + " "; }
+  void Finish(const Screen&, std::string_view) override {}
+
+ private:
+  std::string* events_;
+};
+
+TEST(ConsoleTest, BeepIsOneBellAndHalfASecond) {
+  std::string events;
+  ConsoleSetBackends(std::make_unique<EventOutput>(&events), MakeScriptedInput(""));
+  ClearScreen();
+  Beep();
+  EXPECT_EQ(events, "bell sleep 500 ");
+  EXPECT_EQ(TrimmedRows(), "") << "a beep writes nothing";
+  UseTestConsole();
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // Code page 437 to Unicode: the table every screen goes through.
 #include "shell/cp437.h"
 
+#include "shell/utf8.h"
+
 namespace {
 
 // Byte value -> UTF-8 glyph. 00 and FF are shown as blanks.
@@ -38,14 +40,6 @@ constexpr std::string_view kGlyphs[256] = {
     "\xE2\x89\xA1", "\xC2\xB1", "\xE2\x89\xA5", "\xE2\x89\xA4", "\xE2\x8C\xA0", "\xE2\x8C\xA1", "\xC3\xB7", "\xE2\x89\x88",
     "\xC2\xB0", "\xE2\x88\x99", "\xC2\xB7", "\xE2\x88\x9A", "\xE2\x81\xBF", "\xC2\xB2", "\xE2\x96\xA0", " ",
 };
-
-char32_t DecodeUtf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  if (s.size() == 1) return p[0];
-  if (s.size() == 2) return ((p[0] & 0x1F) << 6) | (p[1] & 0x3F);
-  if (s.size() == 3) return ((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-  return 0;
-}
 
 }  // namespace
 

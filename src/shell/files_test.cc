@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr char kTempPrefix[] = ".rororido-";
-
 struct stat StatOf(const std::string& path) {
   struct stat st = {};
   EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
@@ -31,7 +29,7 @@ struct stat StatOf(const std::string& path) {
 
 bool HasTemporaryFile(const std::string& dir) {
   for (const std::string& name : ListDir(dir))
-    if (name.rfind(kTempPrefix, 0) == 0) return true;
+    if (name.rfind(kTemporaryPrefix, 0) == 0) return true;
   return false;
 }
 
@@ -604,7 +602,7 @@ TEST(FilesTest, TargetStaysUntilCloseAndWritesStreamToAHiddenFile) {
   EXPECT_EQ(ReadFileBytes("LOGON1.ASC"), "old");
   std::vector<std::string> names = ListDir(".");
   ASSERT_EQ(names.size(), 2u);
-  EXPECT_EQ(names[0].rfind(kTempPrefix, 0), 0u);
+  EXPECT_EQ(names[0].rfind(kTemporaryPrefix, 0), 0u);
   EXPECT_EQ(names[0].find(".ASC"), std::string::npos);
   f.Close();
   EXPECT_EQ(ReadFileBytes("LOGON1.ASC"), text);

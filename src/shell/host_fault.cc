@@ -1,15 +1,17 @@
 // The counting side of the host seam for tests.
 #include "shell/host_fault.h"
 
+#include <signal.h>
+
 #include <cerrno>
 
 #include "shell/host.h"
 
 namespace {
 
-constexpr int kKinds = static_cast<int>(HostCall::kAny) + 1;
+constexpr int kKinds = static_cast<int>(HostCall::kClock) + 1;
 
-enum class FaultKind { kNone, kFail, kShortWrite };
+enum class FaultKind { kNone, kFail, kShortWrite, kRaise };
 
 struct FaultState {
   HostCalls real;
@@ -17,7 +19,7 @@ struct FaultState {
   FaultKind fault = FaultKind::kNone;
   HostCall kind = HostCall::kAny;
   int n = 0;
-  int err = 0;
+  int err = 0;  // the errno, or the signal to raise
   bool fired = false;
 };
 
@@ -27,12 +29,15 @@ FaultState g_fault;
 bool Hit(HostCall kind) {
   int& own = g_fault.counts[static_cast<int>(kind)];
   int& any = g_fault.counts[static_cast<int>(HostCall::kAny)];
+  bool in_any = kind < HostCall::kAny;
   ++own;
-  ++any;
-  if (g_fault.fault != FaultKind::kFail || g_fault.fired) return false;
-  int count = g_fault.kind == HostCall::kAny ? any : g_fault.kind == kind ? own : 0;
+  if (in_any) ++any;
+  if (g_fault.fault != FaultKind::kFail && g_fault.fault != FaultKind::kRaise) return false;
+  if (g_fault.fired) return false;
+  int count = g_fault.kind == kind ? own : g_fault.kind == HostCall::kAny && in_any ? any : 0;
   if (count != g_fault.n) return false;
   g_fault.fired = true;
+  if (g_fault.fault == FaultKind::kRaise) raise(g_fault.err);
   errno = g_fault.err;
   return true;
 }
@@ -67,15 +72,16 @@ int Rename(const char* from, const char* to) {
 
 // An interrupted close on Linux has still released the descriptor, so a
 // failed close here does the same.
-int Close(int fd) {
-  if (Hit(HostCall::kClose)) {
-    int err = errno;
-    g_fault.real.close(fd);
-    errno = err;
-    return -1;
-  }
-  return g_fault.real.close(fd);
+template <typename Handle>
+int Release(HostCall kind, int (*real)(Handle), Handle handle) {
+  if (!Hit(kind)) return real(handle);
+  int err = errno;
+  real(handle);
+  errno = err;
+  return -1;
 }
+
+int Close(int fd) { return Release(HostCall::kClose, g_fault.real.close, fd); }
 
 int Fstat(int fd, struct stat* st) { return Hit(HostCall::kFstat) ? -1 : g_fault.real.fstat(fd, st); }
 
@@ -87,12 +93,60 @@ int Fchown(int fd, uid_t owner, gid_t group) {
 
 int Unlink(const char* path) { return Hit(HostCall::kUnlink) ? -1 : g_fault.real.unlink(path); }
 
+int Stat(const char* path, struct stat* st) {
+  return Hit(HostCall::kStat) ? -1 : g_fault.real.stat(path, st);
+}
+
+int Lstat(const char* path, struct stat* st) {
+  return Hit(HostCall::kLstat) ? -1 : g_fault.real.lstat(path, st);
+}
+
+ssize_t Readlink(const char* path, char* buf, size_t size) {
+  return Hit(HostCall::kReadlink) ? -1 : g_fault.real.readlink(path, buf, size);
+}
+
+int Faccessat(int dirfd, const char* path, int mode, int flags) {
+  return Hit(HostCall::kAccess) ? -1 : g_fault.real.faccessat(dirfd, path, mode, flags);
+}
+
+DIR* Opendir(const char* path) {
+  return Hit(HostCall::kOpendir) ? nullptr : g_fault.real.opendir(path);
+}
+
+dirent* Readdir(DIR* dir) { return Hit(HostCall::kReaddir) ? nullptr : g_fault.real.readdir(dir); }
+
+int Closedir(DIR* dir) { return Release(HostCall::kClosedir, g_fault.real.closedir, dir); }
+
+int ClockGettime(clockid_t clock, timespec* now) {
+  return Hit(HostCall::kClock) ? -1 : g_fault.real.clock_gettime(clock, now);
+}
+
 }  // namespace
 
 HostFault::HostFault() {
   g_fault = FaultState{};
   g_fault.real = RealHostCalls();
-  g_host = HostCalls{Open, Read, Write, Lseek, Fsync, Rename, Close, Fstat, Fchmod, Fchown, Unlink};
+  HostCalls counting = g_fault.real;
+  counting.open = Open;
+  counting.read = Read;
+  counting.write = Write;
+  counting.lseek = Lseek;
+  counting.fsync = Fsync;
+  counting.rename = Rename;
+  counting.close = Close;
+  counting.fstat = Fstat;
+  counting.fchmod = Fchmod;
+  counting.fchown = Fchown;
+  counting.unlink = Unlink;
+  counting.stat = Stat;
+  counting.lstat = Lstat;
+  counting.readlink = Readlink;
+  counting.faccessat = Faccessat;
+  counting.opendir = Opendir;
+  counting.readdir = Readdir;
+  counting.closedir = Closedir;
+  counting.clock_gettime = ClockGettime;
+  g_host = counting;
 }
 
 HostFault::~HostFault() { g_host = RealHostCalls(); }
@@ -110,6 +164,11 @@ void HostFault::ShortWriteNth(int n) {
   g_fault.fault = FaultKind::kShortWrite;
   g_fault.kind = HostCall::kWrite;
   g_fault.n = n;
+}
+
+void HostFault::RaiseAtNth(HostCall kind, int n, int sig) {
+  FailNth(kind, n, sig);
+  g_fault.fault = FaultKind::kRaise;
 }
 
 void HostFault::Clear() {

@@ -1,6 +1,6 @@
 // Test helper over the host seam: counts the file layer's host calls and
-// makes a chosen one fail, write short, or be interrupted, so that a test
-// can fail "call k" for every k of an operation in turn.
+// makes a chosen one fail, write short, be interrupted or raise a signal,
+// so that a test can fail "call k" for every k of an operation in turn.
 #pragma once
 
 enum class HostCall {
@@ -15,7 +15,19 @@ enum class HostCall {
   kFchmod,
   kFchown,
   kUnlink,
-  kAny,  // every call, whatever its kind
+  kAny,  // every call of the kinds above, whatever its kind
+  // The probes of names, links, permissions and directories, and the clock,
+  // counted only by their own kind: a probe that fails makes the layer take
+  // the name as it is or give up, and the call that follows tells.
+  kStat,
+  kLstat,
+  kReadlink,
+  kAccess,
+  kOpendir,
+  kReaddir,
+  kClosedir,
+  kClock,
+  // umask, geteuid and getpid cannot fail and are not counted.
 };
 
 // Installs counting calls into g_host while it lives and restores the real
@@ -32,6 +44,9 @@ class HostFault {
   void FailNth(HostCall kind, int n, int err);
   // The nth write writes only half of what it is given (at least a byte).
   void ShortWriteNth(int n);
+  // The nth call of `kind` raises `sig` instead of being made, as a crash
+  // inside it would.
+  void RaiseAtNth(HostCall kind, int n, int sig);
   // No fault; counts reset.
   void Clear();
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "shell/cp437.h"
+#include "shell/utf8.h"
 
 namespace {
 
@@ -220,29 +221,18 @@ void Ground(KeyDecoder& d, uint8_t byte, std::string& keys) {
     return;
   }
   // A UTF-8 lead byte; a stray continuation byte or an invalid lead is dropped.
-  int left = byte >= 0xC2 && byte <= 0xDF ? 1 : byte >= 0xE0 && byte <= 0xEF ? 2
-           : byte >= 0xF0 && byte <= 0xF4 ? 3 : 0;
-  if (left == 0) return;
+  int length = Utf8Length(byte);
+  if (length < 2) return;
   d.state = KeyDecoder::kUtf8;
   d.pending.assign(1, static_cast<char>(byte));
-  d.utf8_left = left;
+  d.utf8_left = length - 1;
 }
 
 void FinishUtf8(KeyDecoder& d, std::string& keys) {
-  const auto* p = reinterpret_cast<const unsigned char*>(d.pending.data());
-  char32_t cp = 0;
-  char32_t least = 0;
-  switch (d.pending.size()) {
-    case 2: cp = (p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu); least = 0x80; break;
-    case 3: cp = (p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu); least = 0x800; break;
-    case 4:
-      cp = (p[0] & 0x07u) << 18 | (p[1] & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 | (p[3] & 0x3Fu);
-      least = 0x10000;
-      break;
-  }
+  char32_t cp = DecodeUtf8(d.pending);
   d.state = KeyDecoder::kGround;
   d.pending.clear();
-  if (cp < least) return;  // overlong
+  if (cp == kNotUtf8) return;
   int byte = Cp437FromCodePoint(cp);
   if (byte >= 0) keys += static_cast<char>(byte);
 }

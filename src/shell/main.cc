@@ -1,7 +1,7 @@
 // The entry point: chooses the command from the first argument and is the
 // one place that ends the process.
 #include <cstdio>
-#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,18 +10,14 @@
 #include "settings/converter.h"
 #include "settings/editor.h"
 #include "shell/console.h"
+#include "shell/ending.h"
 #include "shell/files.h"
 #include "shell/maker.h"
 #include "shell/run_error.h"
 #include "shell/signals.h"
+#include "shell/usage.h"
 
 namespace {
-
-void Beep() {
-  Tone(500);
-  Wait(500);
-  Silence();
-}
 
 [[noreturn]] void ShowMissingSettings() {
   ClearScreen();
@@ -53,29 +49,13 @@ void Beep() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything else: help and version touch no file and no terminal.
+  if (argc > 1)
+    if (std::optional<int> code = ShowHelpOrVersion(argv[1])) return *code;
   PrepareProcess();
   ConsoleInit();
-  int code = 0;
-  std::string trailer;
-  std::string diagnostic;
-  try {
+  return FinishProcess(EndingOf([&] {
     if (argc > 1 && std::string(argv[1]) == "--preview") RunPreview({argv + 2, argv + argc});
     Dispatch(argc > 1 ? argv[1] : "");
-  } catch (const ProcessEnd& end) {
-    code = end.code;
-  } catch (const RunErrorEnd& error) {
-    code = error.code;
-    trailer = RunErrorMessage(error.code, error.place);
-    diagnostic = error.detail;
-  } catch (const BreakEnd&) {
-    code = kBreakExitCode;
-  } catch (const std::bad_alloc&) {
-    code = 203;  // heap overflow
-    trailer = RunErrorMessage(code, Place{});
-    diagnostic = "out of memory";
-  }
-  ConsoleFinish(trailer);
-  RemoveTemporaryFiles();
-  if (!diagnostic.empty()) std::fprintf(stderr, "rororido: %s\n", EscapeForLog(diagnostic).c_str());
-  return code;
+  }));
 }

@@ -24,11 +24,25 @@ TEST(MainTest, NoSettingsFileShowsTheMessageAndEndsWithZero) {
   EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{});
 }
 
+// Each form runs its own command to its normal end: the editor quits after
+// writing the default settings, the converter is answered No.
 TEST(MainTest, CommandFormsDoNotShowTheMessage) {
-  for (const char* command : {"/C", "/c", "/U", "/u"}) {
+  struct Case {
+    const char* command;
+    const char* keys;
+    std::vector<std::string> left;  // the folder afterwards
+  };
+  for (const Case& c : std::initializer_list<Case>{{"/C", "q", {"RORORIDO.CFG"}},
+                                                   {"/c", "q", {"RORORIDO.CFG"}},
+                                                   {"/U", "n", {}},
+                                                   {"/u", "n", {}}}) {
     ScratchDir dir;
-    BinaryRun run = RunBinary({.args = {command}, .input = "n"});
-    EXPECT_EQ(run.out.find("File Not Found"), std::string::npos) << command;
+    BinaryRun run = RunBinary({.args = {c.command}, .input = c.keys});
+    EXPECT_EQ(run.out.find("File Not Found"), std::string::npos) << c.command;
+    EXPECT_EQ(run.exit_code, 0) << c.command;
+    EXPECT_EQ(run.signal, 0) << c.command;
+    EXPECT_EQ(run.err, "") << c.command;
+    EXPECT_EQ(ListDir(dir.Path()), c.left) << c.command;
   }
 }
 

@@ -1,11 +1,32 @@
-// The program's fixed names, and the maker's own lines on the banners and
-// sign-off screens.
+// The program's fixed names and titles, and the maker's own lines on the
+// banners and sign-off screens.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // The settings file, always in the current directory.
 constexpr std::string_view kSettingsFileName = "RORORIDO.CFG";
+
+// The BBS's files: the first two in the data directory, the last in the
+// mail front end's.
+constexpr std::string_view kLastOnFileName = "LASTON.DAT";
+constexpr std::string_view kHistoryFileName = "HISTORY.DAT";
+constexpr std::string_view kLastCallFileName = "LASTCALL.FD";
+
+// A file in a directory of the settings. The "\" is always put between, so
+// a directory given with a trailing "\" doubles it, as the BBS tools do.
+inline std::string InDirectory(std::string_view dir, std::string_view name) {
+  std::string path(dir);
+  path += '\\';
+  path += name;
+  return path;
+}
+
+// The title of the banners, the menu and the plain and ANSI frames.
+constexpr std::string_view kTitle = "Dovizizidudi v1.3";
+// The five shaded blocks that open every banner line.
+constexpr std::string_view kBannerBlocks = "\xB0\xB1\xB2\xB1\xB0";
 
 // Follows "Dovizizidudi v1.3 " and its longer forms on every banner; short
 // enough for the longest of them to fit in 80 columns.

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "shell/host.h"
+
 namespace {
 
 std::string_view BaseName(std::string_view path) {
@@ -47,43 +49,47 @@ int CodeForErrno(int err, std::string_view path) {
   switch (err) {
     case ENOENT: {
       struct stat st;
-      std::string parent = Parent(path);
-      if (::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 2;
-      return 3;
+      if (HostStat(Parent(path), &st) == 0 && S_ISDIR(st.st_mode)) return kFileNotFound;
+      return kPathNotFound;
     }
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-      return 3;
+      return kPathNotFound;
     case EMFILE:
     case ENFILE:
-      return 4;
+      return kTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EISDIR:
-      return 5;
+      return kAccessDenied;
     case ENOSPC:
     case EFBIG:
     case EDQUOT:
-      return 101;
+      return kDiskFull;
     case EROFS:
-      return 150;
+      return kWriteProtected;
     case ENXIO:
     case ENODEV:
     case ENOMEDIUM:
-      return 152;
+      return kDriveNotReady;
     case EIO:
-      return 162;
+      return kHardwareFailure;
     default:
       return err;
   }
 }
 
-void RunErrorForErrno(int err, std::string_view path, std::source_location where) {
+void RunErrorOn(int code, std::string_view path, std::string_view reason,
+                std::source_location where) {
   std::string detail(path);
   detail += ": ";
-  detail += std::strerror(err);
-  RunError(CodeForErrno(err, path), std::move(detail), where);
+  detail += reason;
+  RunError(code, std::move(detail), where);
+}
+
+void RunErrorForErrno(int err, std::string_view path, std::source_location where) {
+  RunErrorOn(CodeForErrno(err, path), path, std::strerror(err), where);
 }
 
 std::string RunErrorMessage(int code, Place place) {

@@ -1,5 +1,5 @@
 // The one way a command ends: normally, through a run-time error, or by Break.
-// Each is an exception that only main catches, so that every routine above
+// Each is an exception that only EndingOf catches, so that every routine above
 // the platform layers can simply stop where the process is meant to end.
 #pragma once
 
@@ -7,6 +7,28 @@
 #include <source_location>
 #include <string>
 #include <string_view>
+
+// The DOS run-time error codes that the program ends with; any other host
+// failure keeps its errno.
+constexpr int kFileNotFound = 2;
+constexpr int kPathNotFound = 3;
+constexpr int kTooManyOpenFiles = 4;
+constexpr int kAccessDenied = 5;
+constexpr int kReadPastEnd = 100;
+constexpr int kDiskFull = 101;
+constexpr int kFileNotOpen = 103;
+constexpr int kNotOpenForInput = 104;
+constexpr int kNotOpenForOutput = 105;
+constexpr int kBadNumber = 106;
+constexpr int kWriteProtected = 150;
+constexpr int kDriveNotReady = 152;
+constexpr int kHardwareFailure = 162;
+constexpr int kHeapOverflow = 203;
+// Exit code for Break.
+constexpr int kBreakExitCode = 255;
+
+// The caller's place in the program, which every failing operation names.
+using Where = std::source_location;
 
 // Where a failing call stands in the program: two numbers shown as
 // XXXX:XXXX, the same on every run.
@@ -40,6 +62,10 @@ struct BreakEnd {};
 [[noreturn]] void RunError(int code, std::string detail,
                            std::source_location where = std::source_location::current());
 
+// RunError for a failure on `path`, with the detail "PATH: reason".
+[[noreturn]] void RunErrorOn(int code, std::string_view path, std::string_view reason,
+                             std::source_location where = std::source_location::current());
+
 // Maps a host errno onto a run-time error code. For ENOENT the code depends
 // on whether the directory above `path` exists (2) or not (3).
 int CodeForErrno(int err, std::string_view path);
@@ -53,6 +79,3 @@ std::string RunErrorMessage(int code, Place place);
 
 // Bytes below 20h and 7Fh as \xNN, for one line on standard error.
 std::string EscapeForLog(std::string_view text);
-
-// Exit code for Break.
-constexpr int kBreakExitCode = 255;

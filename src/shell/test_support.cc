@@ -20,10 +20,9 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "shell/console.h"
-#include "shell/files.h"
-#include "shell/run_error.h"
 #include "shell/signals.h"
 
 ScratchDir::ScratchDir() {
@@ -107,28 +106,8 @@ std::string TrimmedRows(const Screen& screen) {
 
 std::string TrimmedRows() { return TrimmedRows(ConsoleScreen()); }
 
-void UseTestConsole(std::string keys) {
-  ClearBreak();
-  ConsoleSetBackends(MakeSilentOutput(), MakeScriptedInput(std::move(keys)));
-}
-
 Ending RunCommand(const std::function<void()>& fn) {
-  Ending ending;
-  try {
-    fn();
-  } catch (const ProcessEnd& e) {
-    ending.kind = Ending::kEnd;
-    ending.code = e.code;
-  } catch (const RunErrorEnd& e) {
-    ending.kind = Ending::kRunError;
-    ending.code = e.code;
-    ending.detail = e.detail;
-    ending.message = RunErrorMessage(e.code, e.place);
-  } catch (const BreakEnd&) {
-    ending.kind = Ending::kBreak;
-    ending.code = kBreakExitCode;
-  }
-  if (ending.kind != Ending::kEnd && ending.kind != Ending::kReturned) RemoveTemporaryFiles();
+  Ending ending = EndingOf(fn);
   ClearBreak();
   return ending;
 }
@@ -156,7 +135,7 @@ void Drain(int fd, std::string& into) {
 BinaryRun RunBinary(const BinaryOptions& options) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe failed");
-  std::string binary = BinaryPath();
+  std::string binary = options.program.empty() ? BinaryPath() : options.program;
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -166,10 +145,12 @@ BinaryRun RunBinary(const BinaryOptions& options) {
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
       close(fd);
     if (options.cwd != "." && chdir(options.cwd.c_str()) != 0) _exit(121);
-    if (options.file_size_limit >= 0) {
+    for (auto [resource, limit] : {std::pair{RLIMIT_FSIZE, options.file_size_limit},
+                                   std::pair{RLIMIT_DATA, options.data_size_limit}}) {
+      if (limit < 0) continue;
       struct rlimit rl;
-      rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(options.file_size_limit);
-      setrlimit(RLIMIT_FSIZE, &rl);
+      rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(limit);
+      setrlimit(resource, &rl);
     }
     if (options.as_nobody) {
       if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(122);

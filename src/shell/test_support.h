@@ -1,5 +1,6 @@
-// Helpers shared by the test suites: scratch folders, a scripted console,
-// commands run in-process, and the real binary run in a child process.
+// Helpers shared by the test suites: scratch folders, the test console
+// (test_console.h), commands run in-process, and the real binary run in a
+// child process.
 #pragma once
 
 #include <functional>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "shell/console.h"
+#include "shell/ending.h"
+#include "shell/test_console.h"
 
 // A fresh folder under the system's temporary directory that the test runs
 // in (the current directory) and that is removed afterwards.
@@ -39,18 +42,8 @@ std::string TrimmedRow(int y);  // of the console's screen
 std::string TrimmedRows(const Screen& screen);
 std::string TrimmedRows();  // of the console's screen
 
-// Installs the silent output and these DOS key bytes as the keyboard; resets
-// the screen model.
-void UseTestConsole(std::string keys = "");
-
-// How a command that ends the process ended, when run in-process.
-struct Ending {
-  enum Kind { kReturned, kEnd, kRunError, kBreak } kind = kReturned;
-  int code = 0;            // exit code (255 for Break)
-  std::string detail;      // RunError's "FILE: reason"
-  std::string message;     // RunError's "Runtime error ..." text
-};
-// Runs fn, catching the ending; temporary files are removed as main does.
+// Runs fn in-process and ends it as main does (temporary files removed);
+// a pending Break is cleared for the next command.
 Ending RunCommand(const std::function<void()>& fn);
 
 // The real binary, run in a child process.
@@ -62,11 +55,13 @@ struct BinaryRun {
   std::string err;
 };
 struct BinaryOptions {
+  std::string program;           // empty: the rororido binary
   std::vector<std::string> args;
   std::string input;             // bytes on standard input (a pipe)
   std::string cwd = ".";
   int timeout_ms = 20000;
   long file_size_limit = -1;     // RLIMIT_FSIZE in bytes, -1 for none
+  long data_size_limit = -1;     // RLIMIT_DATA in bytes, -1 for none
   bool as_nobody = false;        // drop to uid/gid 65534 (needs root)
 };
 BinaryRun RunBinary(const BinaryOptions& options);

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -87,6 +89,19 @@ ToolRun RunTool(const std::vector<std::string>& argv, int timeout_ms) {
 void PollPause() {
   timespec t = {0, 50 * 1000000L};
   nanosleep(&t, nullptr);
+}
+
+bool WaitForLineInFile(const std::string& path, int timeout_ms) {
+  long deadline = NowMs() + timeout_ms;
+  for (;;) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    std::string text = bytes.str();
+    if (!text.empty() && text.back() == '\n') return true;
+    if (NowMs() > deadline) return false;
+    PollPause();
+  }
 }
 
 TmuxSession::TmuxSession(const std::string& command, const std::string& cwd) {

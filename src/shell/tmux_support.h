@@ -64,3 +64,7 @@ class TmuxSession {
 
 // Sleeps a little between polls.
 void PollPause();
+
+// Waits until the file at `path` holds a whole line, as `stty -g >path` in
+// the pane writes it: the shell makes the file before the command writes it.
+bool WaitForLineInFile(const std::string& path, int timeout_ms = 20000);

@@ -1,0 +1,48 @@
+# Sourced by the scripts to get what they need on Debian or Ubuntu. A script
+# adds the packages it lacks to `need` (with the helpers below or with
+# `need+=(package)`), then calls install_needed: as root it installs them
+# with apt-get; otherwise it stops at once with the one command that would.
+need=()
+
+# need_command COMMAND PACKAGE: PACKAGE when COMMAND is not on the PATH.
+need_command() { command -v "$1" >/dev/null || need+=("$2"); }
+
+# The compiler and CMake: all that the program itself needs.
+need_build() {
+  need_command cmake cmake
+  need_command g++ g++
+  need_command make make
+}
+
+# The test suites: GoogleTest, and tmux for the screens on a real terminal.
+need_tests() {
+  need_build
+  [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+  need_command tmux tmux
+}
+
+# The fuzz targets: clang and its libFuzzer runtime.
+need_fuzz() {
+  need_command cmake cmake
+  need_command make make
+  need_command clang++ clang
+  compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null ||
+    need+=(libclang-rt-dev)
+}
+
+install_needed() {
+  ((${#need[@]})) || return 0
+  local packages
+  packages=$(printf '%s\n' "${need[@]}" | sort -u | tr '\n' ' ')
+  packages=${packages% }
+  if ((EUID == 0)) && command -v apt-get >/dev/null; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q
+    # shellcheck disable=SC2086  # one word per package
+    apt-get install -y -q $packages
+    return
+  fi
+  echo "$0 needs $packages; install them (or run it as root) with:" >&2
+  echo "  sudo apt-get install $packages" >&2
+  exit 1
+}

@@ -1,0 +1,51 @@
+// The seam between the console and what shows it: one output backend and
+// one input backend, installed once. The console speaks only these.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "shell/screen.h"
+
+// What one console operation did, beyond the new state of the model.
+struct ConsoleChange {
+  std::string_view written;  // the bytes a text write sent, as given
+  bool cleared = false;      // ClearScreen
+  int scrolled = 0;          // rows the model scrolled up
+};
+
+// Where the model is shown. What a backend does not override does nothing,
+// as for a console that nobody watches.
+class ConsoleOutput {
+ public:
+  virtual ~ConsoleOutput() = default;
+  // After every operation.
+  virtual void Show(const Screen&, const ConsoleChange&) {}
+  virtual void Bell() {}
+  // A key is about to be awaited: bring what the user sees up to date
+  // (a backend may hold back cursor moves until then).
+  virtual void BeforeKey() {}
+  // The terminal may have moved its cursor on its own (it echoes Ctrl-C as
+  // "^C" while it is not yet in raw mode): place the cursor afresh.
+  virtual void CursorMayHaveMoved() {}
+  // Sleeps up to ms milliseconds; returns early when Break is pending.
+  virtual void Sleep(int /*ms*/) {}
+  // The process ends: show `trailer` (a run-time error message, or empty)
+  // at the cursor or after the screen, and restore whatever was changed.
+  virtual void Finish(const Screen& screen, std::string_view trailer) = 0;
+};
+
+// Where the keys come from.
+class KeyInput {
+ public:
+  virtual ~KeyInput() = default;
+  // The next DOS key byte, or -1 at the end of the input, on a read error,
+  // or when Break is pending (the console then acts on it).
+  virtual int ReadByte() = 0;
+  // Puts the input device back as it was; idempotent.
+  virtual void Restore() = 0;
+};
+
+// Installs the backends and resets the model. Every console operation needs
+// them: ConsoleInit installs the program's, tests install their own.
+void ConsoleSetBackends(std::unique_ptr<ConsoleOutput> output, std::unique_ptr<KeyInput> input);

@@ -1,0 +1,42 @@
+// Running a command to its end, and finishing the process after it.
+#include "shell/ending.h"
+
+#include <cstdio>
+#include <new>
+
+#include "shell/console.h"
+#include "shell/replacement.h"
+#include "shell/run_error.h"
+
+Ending EndingOf(const std::function<void()>& command) {
+  Ending ending;
+  try {
+    command();
+  } catch (const ProcessEnd& e) {
+    ending.kind = Ending::kEnd;
+    ending.code = e.code;
+  } catch (const RunErrorEnd& e) {
+    ending.kind = Ending::kRunError;
+    ending.code = e.code;
+    ending.detail = e.detail;
+    ending.message = RunErrorMessage(e.code, e.place);
+  } catch (const BreakEnd&) {
+    ending.kind = Ending::kBreak;
+    ending.code = kBreakExitCode;
+  } catch (const std::bad_alloc&) {
+    // No place: the failing allocation could be anywhere.
+    ending.kind = Ending::kRunError;
+    ending.code = kHeapOverflow;
+    ending.detail = "out of memory";
+    ending.message = RunErrorMessage(kHeapOverflow, Place{});
+  }
+  RemoveTemporaryFiles();
+  return ending;
+}
+
+int FinishProcess(const Ending& ending) {
+  ConsoleFinish(ending.message);
+  if (!ending.detail.empty())
+    std::fprintf(stderr, "rororido: %s\n", EscapeForLog(ending.detail).c_str());
+  return ending.code;
+}

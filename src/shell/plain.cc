@@ -1,0 +1,43 @@
+// The plain backends, for a console that is not a terminal: no control
+// sequence is ever written, and the input is taken as it comes.
+#include "shell/plain.h"
+
+#include <string>
+
+#include "shell/break_wait.h"
+#include "shell/host.h"
+
+namespace {
+
+// Nobody is watching: no bell, no pause, nothing shown until the end.
+class PlainOutput : public ConsoleOutput {
+ public:
+  void Finish(const Screen& screen, std::string_view trailer) override {
+    std::string text = ScreenText(screen);
+    text += trailer;
+    WriteAll(1, text);  // console writes never fail
+  }
+};
+
+class PlainInput : public KeyInput {
+ public:
+  int ReadByte() override {
+    if (pos_ < len_) return buf_[pos_++];
+    int n = ReadInputBytes(buf_, sizeof buf_, -1);
+    if (n <= 0) return -1;
+    len_ = static_cast<size_t>(n);
+    pos_ = 1;
+    return buf_[0];
+  }
+  void Restore() override {}
+
+ private:
+  unsigned char buf_[4096];
+  size_t pos_ = 0;
+  size_t len_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ConsoleOutput> MakePlainOutput() { return std::make_unique<PlainOutput>(); }
+std::unique_ptr<KeyInput> MakePlainInput() { return std::make_unique<PlainInput>(); }

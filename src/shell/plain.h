@@ -1,0 +1,13 @@
+// The plain backends: standard output or standard input that is not a
+// terminal (cron, a pipe, a file).
+#pragma once
+
+#include <memory>
+
+#include "shell/console_backend.h"
+
+// Nothing is shown while the program runs; the model goes out once, as
+// text (ScreenText), at the end, followed by the trailer.
+std::unique_ptr<ConsoleOutput> MakePlainOutput();
+// The bytes of standard input are the key bytes, as they are.
+std::unique_ptr<KeyInput> MakePlainInput();

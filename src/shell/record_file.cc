@@ -1,0 +1,109 @@
+// Record files: read-only, one block cached in the direction of travel.
+#include "shell/record_file.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "shell/host.h"
+#include "shell/paths.h"
+
+namespace {
+
+constexpr size_t kBlockSize = 64 * 1024;
+
+}  // namespace
+
+RecordFile::~RecordFile() { Release(); }
+
+void RecordFile::Assign(std::string_view dos_name) { name_ = std::string(dos_name); }
+
+void RecordFile::Release() {
+  if (fd_ >= 0) HostClose(fd_);
+  fd_ = -1;
+  cache_.clear();
+  cache_.shrink_to_fit();
+  cache_len_ = 0;
+}
+
+void RecordFile::RequireOpen(Where where) {
+  if (fd_ < 0) RunErrorOn(kFileNotOpen, name_, "file not open", where);
+}
+
+int64_t RecordFile::CurrentSize(Where where) {
+  struct stat st;
+  if (HostFstat(fd_, &st) != 0) RunErrorForErrno(errno, path_, where);
+  known_size_ = st.st_size;
+  return known_size_;
+}
+
+// Fills the cache with a block holding the record at pos_: from there on
+// when reading forwards, ending with it when reading backwards.
+void RecordFile::FillCache(Where where) {
+  int64_t size = static_cast<int64_t>(record_size_);
+  int64_t block = static_cast<int64_t>(std::max(kBlockSize, record_size_));
+  int64_t start = pos_;
+  if (cache_len_ > 0 && pos_ < cache_start_) start = std::max<int64_t>(0, pos_ + size - block);
+  cache_.resize(static_cast<size_t>(block));
+  cache_len_ = 0;
+  if (HostSeek(fd_, start) < 0) RunErrorForErrno(errno, path_, where);
+  ssize_t n = ReadFully(fd_, cache_.data(), static_cast<size_t>(block));
+  if (n < 0) RunErrorForErrno(errno, path_, where);
+  cache_start_ = start;
+  cache_len_ = static_cast<size_t>(n);
+}
+
+void RecordFile::Open(size_t record_size, Where where) {
+  Release();
+  off_t size = 0;
+  fd_ = OpenForReading(name_, &path_, &size, where);
+  record_size_ = record_size;
+  pos_ = 0;
+  known_size_ = size;
+  cache_start_ = 0;
+  cache_len_ = 0;
+}
+
+void RecordFile::Seek(int64_t record, Where) {
+  int64_t pos;
+  if (__builtin_mul_overflow(record, static_cast<int64_t>(record_size_), &pos))
+    pos = record < 0 ? -1 : INT64_MAX;
+  pos_ = pos;
+}
+
+void RecordFile::Read(uint8_t* buf, Where where) {
+  std::memcpy(buf, ReadInPlace(where), record_size_);
+}
+
+const uint8_t* RecordFile::ReadInPlace(Where where) {
+  RequireOpen(where);
+  int64_t size = static_cast<int64_t>(record_size_);
+  auto past_end = [&] { RunErrorOn(kReadPastEnd, path_, "read past the end of the file", where); };
+  if (pos_ < 0 || pos_ > INT64_MAX - size) past_end();
+  bool cached = pos_ >= cache_start_ &&
+                pos_ + size <= cache_start_ + static_cast<int64_t>(cache_len_);
+  if (!cached) {
+    if (pos_ + size > known_size_ && pos_ + size > CurrentSize(where)) past_end();
+    FillCache(where);
+    if (pos_ + size > cache_start_ + static_cast<int64_t>(cache_len_)) past_end();
+  }
+  const uint8_t* record = cache_.data() + (pos_ - cache_start_);
+  pos_ += size;
+  return record;
+}
+
+int64_t RecordFile::SizeInBytes(Where where) {
+  RequireOpen(where);
+  return CurrentSize(where);
+}
+
+void RecordFile::Close(Where where) {
+  RequireOpen(where);
+  int fd = fd_;
+  fd_ = -1;
+  Release();
+  if (HostClose(fd) != 0) RunErrorForErrno(errno, path_, where);
+}

@@ -1,0 +1,55 @@
+// RecordFile, a named file of fixed-size records, opened read-only and read
+// through one block of the file at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/run_error.h"
+
+class RecordFile {
+ public:
+  RecordFile() = default;
+  ~RecordFile();
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  void Assign(std::string_view dos_name);
+
+  // Opens an existing file with this record size; an open one is closed first.
+  void Open(size_t record_size, Where where = Where::current());
+  // Position at record n. Seeks never fail (the read after them does), so
+  // `where` is not used; it keeps the shape of every other operation.
+  void Seek(int64_t record, Where where = Where::current());
+  // One record into buf (record_size bytes); fewer bytes left: code 100.
+  void Read(uint8_t* buf, Where where = Where::current());
+  // Read without the copy: the record's bytes in the file's own buffer,
+  // valid until the next call on this file.
+  const uint8_t* ReadInPlace(Where where = Where::current());
+  // Size of the file in bytes (fstat).
+  int64_t SizeInBytes(Where where = Where::current());
+  void Close(Where where = Where::current());
+
+  // For tests only, so defined in the testing library.
+  bool AtEnd(Where where = Where::current());  // position at or past the size
+  bool IsOpen() const;
+
+ private:
+  void Release();
+  int64_t CurrentSize(Where where);
+  void FillCache(Where where);
+  void RequireOpen(Where where);
+
+  std::string name_;
+  std::string path_;
+  int fd_ = -1;
+  size_t record_size_ = 0;
+  int64_t pos_ = 0;          // byte position; negative after a negative seek
+  int64_t known_size_ = 0;   // size at the last fstat
+  // One block of the file, read in the direction of travel.
+  std::vector<uint8_t> cache_;
+  int64_t cache_start_ = 0;
+  size_t cache_len_ = 0;
+};

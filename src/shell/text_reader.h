@@ -1,0 +1,44 @@
+// A text file open for reading: its bytes through one buffer up to the byte
+// 1A or the end of the file, and the line, skip and number reads.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "shell/run_error.h"
+
+// The longest text a short string holds.
+constexpr size_t kShortStringMax = 255;
+
+class TextReader {
+ public:
+  TextReader() = default;
+  ~TextReader();
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  void Open(const std::string& dos_name, Where where);
+  // Bytes up to the next CR, at most 255; stops in front of 1A or the end.
+  std::string ReadLine(Where where);
+  // Past the next CR and one LF right after it.
+  void SkipLine(Where where);
+  // Bytes of 20h or less skipped, then a token of an optional sign and
+  // decimal digits (below 2^31) or "$" and hex digits (32 bits); only its
+  // first 32 bytes count. 0 at the end of the file; any other token is
+  // run-time error 106.
+  int32_t ReadNumber(Where where);
+  void Close(Where where);
+
+  const std::string& Path() const { return path_; }
+
+ private:
+  int Peek(Where where);
+
+  std::string path_;
+  int fd_ = -1;
+  std::vector<uint8_t> buf_;
+  size_t pos_ = 0;
+  size_t len_ = 0;
+  bool ended_ = false;  // 1A or the physical end reached
+};
