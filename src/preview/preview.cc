@@ -61,7 +61,7 @@ void RunPreview(const std::vector<std::string>& args) {
   if (!r.html.empty()) {
     TextFile page;
     page.Assign(r.html);
-    page.Create();  // a page that cannot be written fails before any reading
+    page.Create();  // a page that cannot be written fails before any bulletin is read
     std::vector<ShownBulletin> shown;
     for (const std::string& name : names) {
       shown.push_back(Shown(name));
