@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bulletin/run.h"
+#include "preview/preview.h"
 #include "settings/converter.h"
 #include "settings/editor.h"
 #include "shell/console.h"
@@ -52,5 +54,8 @@ int main(int argc, char** argv) {
     if (std::optional<int> code = ShowHelpOrVersion(argv[1])) return *code;
   PrepareProcess();
   ConsoleInit();
-  return FinishProcess(EndingOf([&] { Dispatch(argc > 1 ? argv[1] : ""); }));
+  return FinishProcess(EndingOf([&] {
+    if (argc > 1 && std::string(argv[1]) == "--preview") RunPreview({argv + 2, argv + argc});
+    Dispatch(argc > 1 ? argv[1] : "");
+  }));
 }
