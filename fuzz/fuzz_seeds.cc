@@ -174,6 +174,31 @@ Corpus KeySeeds() {
   return c;
 }
 
+// Bulletins as the writers make them, and every code the renderer knows,
+// whole and cut off.
+Corpus PreviewSeeds() {
+  auto rep = [](const std::string& piece, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += piece;
+    return s;
+  };
+  const std::string frame = rep("\xC4", 480);
+  const std::string row = "           |141003|10   15:15   |11Juniper Ash             |09Grand Marais, MN 55604 |1314400\r\n";
+  Corpus c{"fuzz_preview", {}};
+  c.seeds = {
+      "@7" + frame + "           1003   15:15   Juniper Ash\r\n\r\n@9\r\n",
+      "@!\x1B[40m\x1B[2J\x1B[0;1;47m\xDA" + rep("\xC4", 78) + "\x1B[0;30;47m\xBF\x1B[40m\r\n" + row + row + "@9\r\n",
+      "\x0C\x16\x01\x7F\xDA\x19\xC4\x4E\x16\x01\x70\xBF\x16\x01\x0F \r\n" + row,
+      "|00|07|08|15|16|23|24|99|1|a||@!@7@9@8@",
+      "\x1B[0;1;5;7;31;44m\x1B[39;49m\x1B[2J\x1B[5;10H\x1B[3A\x1B[2B\x1B[4C\x1B[9D\x1B[s\x1B[u\x1B[?25l\x1B[1 q",
+      "\x16\x01\x9E\x16\x02\x16\x03\x16\x04\x16\x05\x16\x06\x16\x07\x16\x08\x05\x0A\x16\x09\x19" "a\xFF",
+      "a\tb\bc\x07d\re\nf\x0Cg\x1A" "after",
+      rep("x", 81) + "\r\n" + rep("\r\n", 40) + rep("y", 200),
+      "\x1B[1;3", "\x1B", "\x16", "\x16\x01", "\x16\x08\x05", "\x19" "a", "|1", "@",
+  };
+  return c;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -184,7 +209,7 @@ int main(int argc, char** argv) {
   std::string out = argv[1];
   mkdir(out.c_str(), 0777);
   for (const Corpus& corpus : {TextReadSeeds(), FieldEditorSeeds(), SettingsSeeds(), BulletinSeeds(),
-                                 KeySeeds()}) {
+                                 KeySeeds(), PreviewSeeds()}) {
     std::string dir = out + "/" + corpus.target;
     mkdir(dir.c_str(), 0777);
     for (size_t i = 0; i < corpus.seeds.size(); ++i)

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bulletin/records_choice.h"
 #include "bulletin/run.h"
+#include "preview/preview.h"
 #include "settings/converter.h"
 #include "settings/editor.h"
 #include "shell/console.h"
@@ -55,5 +57,8 @@ int main(int argc, char** argv) {
     if (std::optional<int> code = ShowHelpOrVersion(argv[1])) return *code;
   PrepareProcess();
   ConsoleInit();
-  return FinishProcess(EndingOf([&] { Dispatch(argc > 1 ? argv[1] : ""); }));
+  return FinishProcess(EndingOf([&] {
+    if (argc > 1 && std::string(argv[1]) == "--preview") RunPreview({argv + 2, argv + argc});
+    Dispatch(argc > 1 ? argv[1] : "");
+  }));
 }
