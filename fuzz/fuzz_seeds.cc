@@ -128,6 +128,16 @@ Corpus BulletinSeeds() {
   bad.CallerCount = "6x";
   const std::string laston = LastOnFile(bbs.callers), history = HistoryFile(bbs.days),
                     lastcall = LastCallFile(bbs.mail);
+  const std::string current_laston = LastOn120File({
+                        {1187, "Marla Quickfoot", "Duluth, MN", 33600, 1700000000, 1, 0},
+                        {1186, "Ozzie Bramble", "Thunder Bay, ON", 0, -60, 0, 1},
+                        {1042, "The Gray Modem", "Superior, WI", 115200, 86399, 255, 0},
+                        {-5, "", "", -2400, INT32_MIN, 0, 255},
+                        {100000, "N", "P", 2400, 0, 2, 0},
+                        {12, "Sysop", "Local", 0, 43200, 0, 0},
+                        {5, "Pixel Pirate", "Hibbing, MN", 300, 3600, 1, 0},
+                    }),
+                    current_history = History120File({{77, 7, 77, 7, 77, 7}, {38, -3, 70000, 1, 12, 9}});
   Corpus c{"fuzz_bulletin", {}};
   c.seeds = {
       JoinParts({tail(bbs.settings), laston, history, lastcall}),
@@ -136,6 +146,11 @@ Corpus BulletinSeeds() {
       JoinParts({tail(bad), laston, history, lastcall}),
       JoinParts({tail(mail), laston.substr(0, 3 * kLastOnSize), history + "x", lastcall}),
       JoinParts({tail(mail), laston, "", lastcall.substr(0, kLastCallSize)}),
+      // The layouts of BBS 1.20 and later, which the sizes choose.
+      JoinParts({tail(mail), current_laston, current_history, lastcall}),
+      JoinParts({tail(other), current_laston.substr(0, 2 * kLastOn120Size), current_history,
+                 lastcall}),
+      JoinParts({tail(bbs.settings), current_laston + "x", current_history + "y", lastcall}),
   };
   return c;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bulletin/records_choice.h"
 #include "bulletin/run.h"
 #include "preview/preview.h"
 #include "settings/converter.h"
@@ -38,7 +39,9 @@ namespace {
 [[noreturn]] void Dispatch(const std::string& command) {
   if (command == "/C" || command == "/c") ConfigureSettings();
   if (command == "/U" || command == "/u") UpdateSettings();
-  if (FileExists(kSettingsFileName)) RunBulletins();
+  // Before the probe below, which opens the settings file.
+  RecordsChoice records = RecordsChoiceFromEnvironment();
+  if (FileExists(kSettingsFileName)) RunBulletins(records);
   // A settings file that is there but cannot be read gets the same screen;
   // a cron job still learns why.
   std::string why = WhyNotReadable(kSettingsFileName);

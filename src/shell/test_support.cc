@@ -152,6 +152,8 @@ BinaryRun RunBinary(const BinaryOptions& options) {
       rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(limit);
       setrlimit(resource, &rl);
     }
+    unsetenv("RORORIDO_RECORDS");
+    for (const std::string& setting : options.env) putenv(const_cast<char*>(setting.c_str()));
     if (options.as_nobody) {
       if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(122);
     }

@@ -63,6 +63,9 @@ struct BinaryOptions {
   long file_size_limit = -1;     // RLIMIT_FSIZE in bytes, -1 for none
   long data_size_limit = -1;     // RLIMIT_DATA in bytes, -1 for none
   bool as_nobody = false;        // drop to uid/gid 65534 (needs root)
+  // NAME=VALUE settings of the environment. RORORIDO_RECORDS is unset
+  // unless given here, so that the caller's own does not leak in.
+  std::vector<std::string> env;
 };
 BinaryRun RunBinary(const BinaryOptions& options);
 std::string BinaryPath();
