@@ -52,12 +52,12 @@ std::string ReadableProblem(std::string_view dos_name, bool* missing) {
     int err = errno;
     struct stat st;
     *missing = (err == ENOENT || err == ENOTDIR) && HostStat(path, &st) != 0;
-    return path + ": " + std::strerror(err);
+    return AbsolutePath(path) + ": " + std::strerror(err);
   }
   struct stat st;
   bool regular = HostFstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   HostClose(fd);
-  return regular ? "" : path + ": not a regular file";
+  return regular ? "" : AbsolutePath(path) + ": not a regular file";
 }
 
 }  // namespace

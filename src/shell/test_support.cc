@@ -36,6 +36,9 @@ ScratchDir::ScratchDir() {
   // Reachable by the unprivileged user of as_nobody runs.
   chmod(path_.c_str(), 0777);
   if (chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
+  // As the program sees its current folder, should the temporary folder be
+  // reached through a link.
+  if (getcwd(buf, sizeof buf)) path_ = buf;
 }
 
 ScratchDir::~ScratchDir() {
