@@ -253,7 +253,7 @@ TEST(OutOfMemoryTest, EndsWith203AndKeepsEveryBulletin) {
   BinaryRun run = RunBinary({.data_size_limit = 2 << 20});
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exit_code, 203);
-  const std::string tail = "Writing MISC\\LOGON1.ASC :\nRuntime error 203 at 0000:0000.\r\n";
+  const std::string tail = "Writing MISC\\LOGON1.ASC :\nRuntime error 203 at 0000:0000.\n";
   ASSERT_GE(run.out.size(), tail.size()) << run.out;
   EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail) << run.out;
   EXPECT_EQ(run.err, "rororido: out of memory\n");

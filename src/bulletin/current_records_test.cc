@@ -334,7 +334,7 @@ TEST(CurrentRecordsTest, AskingForTheOtherLayoutReadsPastTheEndAsBefore) {
     SCOPED_TRACE(c.name);
     Outcome o = RunOver(c.files, 6, {std::string("RORORIDO_RECORDS=") + c.value});
     EXPECT_EQ(o.run.exit_code, 100);
-    EXPECT_TRUE(std::regex_match(o.run.out, std::regex("Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+    EXPECT_TRUE(std::regex_match(o.run.out, std::regex("Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
         << o.run.out;
     EXPECT_NE(o.run.err.find(std::string(c.err) + ": read past the end of the file"),
               std::string::npos)

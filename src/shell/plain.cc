@@ -14,7 +14,14 @@ class PlainOutput : public ConsoleOutput {
  public:
   void Finish(const Screen& screen, std::string_view trailer) override {
     std::string text = ScreenText(screen);
-    text += trailer;
+    // A log's lines end with LF alone, as the dump's rows do: the trailer's
+    // CR LF is the terminal's line end.
+    if (trailer.ends_with("\r\n")) {
+      text += trailer.substr(0, trailer.size() - 2);
+      text += '\n';
+    } else {
+      text += trailer;
+    }
     WriteAll(1, text);  // console writes never fail
   }
 };
