@@ -34,26 +34,34 @@ std::vector<std::string> TemporaryFilesIn(const std::string& dir) {
 std::string Content(char fill) { return std::string(300 * 1024, fill); }
 
 TEST(ReplacementTest, TargetStaysUntilTheCommitAndAnAbandonLeavesIt) {
-  ScratchDir dir;
-  WriteFileBytes("T.ASC", "old");
-  Replacement r;
-  r.Begin("t.asc", false, Where::current());
-  EXPECT_TRUE(r.Active());
-  EXPECT_EQ(r.Target(), "T.ASC");
-  r.Write(Content('a'), Where::current());
-  EXPECT_EQ(TemporaryFilesIn(".").size(), 1u);
-  r.Abandon();
-  EXPECT_FALSE(r.Active());
-  EXPECT_EQ(ListDir("."), std::vector<std::string>{"T.ASC"});
-  EXPECT_EQ(ReadFileBytes("T.ASC"), "old");
+  // The content has no name until the commit, unless the file system has
+  // no unnamed files (the seam says so).
+  for (bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "hidden");
+    ScratchDir dir;
+    WriteFileBytes("T.ASC", "old");
+    HostFault fault;
+    if (!unnamed) fault.FailNth(HostCall::kOpen, 1, EOPNOTSUPP);
+    Replacement r;
+    r.Begin("t.asc", false, Where::current());
+    EXPECT_TRUE(r.Active());
+    EXPECT_EQ(r.Target(), "T.ASC");
+    r.Write(Content('a'), Where::current());
+    EXPECT_EQ(TemporaryFilesIn(".").size(), unnamed ? 0u : 1u);
+    r.Abandon();
+    EXPECT_FALSE(r.Active());
+    EXPECT_EQ(ListDir("."), std::vector<std::string>{"T.ASC"});
+    EXPECT_EQ(ReadFileBytes("T.ASC"), "old");
 
-  r.Begin("t.asc", false, Where::current());
-  r.Write("new", Where::current());
-  EXPECT_EQ(ReadFileBytes("T.ASC"), "old");
-  r.Commit(Where::current());
-  EXPECT_FALSE(r.Active());
-  EXPECT_EQ(ListDir("."), std::vector<std::string>{"T.ASC"});
-  EXPECT_EQ(ReadFileBytes("T.ASC"), "new");
+    if (!unnamed) fault.FailNth(HostCall::kOpen, 1, EOPNOTSUPP);
+    r.Begin("t.asc", false, Where::current());
+    r.Write("new", Where::current());
+    EXPECT_EQ(ReadFileBytes("T.ASC"), "old");
+    r.Commit(Where::current());
+    EXPECT_FALSE(r.Active());
+    EXPECT_EQ(ListDir("."), std::vector<std::string>{"T.ASC"});
+    EXPECT_EQ(ReadFileBytes("T.ASC"), "new");
+  }
 }
 
 // Runs fn in a child process that handles signals as the program does

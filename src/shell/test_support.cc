@@ -145,8 +145,12 @@ BinaryRun RunBinary(const BinaryOptions& options) {
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
       close(fd);
     if (options.cwd != "." && chdir(options.cwd.c_str()) != 0) _exit(121);
+    for (const std::string& e : options.env) putenv(const_cast<char*>(e.c_str()));
+    // Nothing of the test process beyond 0-2 reaches the program.
+    if (options.open_files_limit >= 0) close_range(3, ~0u, 0);
     for (auto [resource, limit] : {std::pair{RLIMIT_FSIZE, options.file_size_limit},
-                                   std::pair{RLIMIT_DATA, options.data_size_limit}}) {
+                                   std::pair{RLIMIT_DATA, options.data_size_limit},
+                                   std::pair{RLIMIT_NOFILE, options.open_files_limit}}) {
       if (limit < 0) continue;
       struct rlimit rl;
       rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(limit);

@@ -62,7 +62,10 @@ struct BinaryOptions {
   int timeout_ms = 20000;
   long file_size_limit = -1;     // RLIMIT_FSIZE in bytes, -1 for none
   long data_size_limit = -1;     // RLIMIT_DATA in bytes, -1 for none
+  // RLIMIT_NOFILE, -1 for none; the child starts with 0-2 open only.
+  long open_files_limit = -1;
   bool as_nobody = false;        // drop to uid/gid 65534 (needs root)
+  std::vector<std::string> env;  // NAME=value set for the child
 };
 BinaryRun RunBinary(const BinaryOptions& options);
 std::string BinaryPath();
