@@ -25,10 +25,12 @@
 #include "shell/console.h"
 #include "shell/signals.h"
 
-ScratchDir::ScratchDir() {
+ScratchDir::ScratchDir() : ScratchDir(std::filesystem::temp_directory_path().string()) {}
+
+ScratchDir::ScratchDir(const std::string& base) {
   char buf[4096];
   previous_cwd_ = getcwd(buf, sizeof buf) ? buf : "/";
-  std::string tmpl = std::filesystem::temp_directory_path().string() + "/rororido-test-XXXXXX";
+  std::string tmpl = base + "/rororido-test-XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   if (!mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed");

@@ -17,6 +17,8 @@
 class ScratchDir {
  public:
   ScratchDir();
+  // Under `base` instead (/dev/shm for tmpfs, say).
+  explicit ScratchDir(const std::string& base);
   ~ScratchDir();
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
