@@ -1,6 +1,10 @@
 // Shared by the fault tests.
 #include "fault_fixture.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "shell/replacement.h"
 #include "shell/run_error.h"
 
@@ -16,6 +20,17 @@ std::map<std::string, std::string> Snapshot(const std::vector<std::string>& file
   std::map<std::string, std::string> now;
   for (const std::string& f : files) now[f] = PathExists(f) ? ReadFileBytes(f) : "";
   return now;
+}
+
+std::string ReadLocked(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  flock(fd, LOCK_SH);
+  std::string bytes;
+  char buf[65536];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<size_t>(n));
+  close(fd);
+  return bytes;
 }
 
 std::vector<std::string> TemporaryFiles(const std::string& dir) {

@@ -21,6 +21,10 @@ void WriteBbsWithOldBulletins(const TestBbs& bbs = TestBbs());
 // The content of each named file now, "" for a missing one.
 std::map<std::string, std::string> Snapshot(const std::vector<std::string>& files);
 
+// A file's content read under a shared flock, as the program's own readers
+// take it.
+std::string ReadLocked(const std::string& path);
+
 // Names of temporary files of a replacement left in the folder.
 std::vector<std::string> TemporaryFiles(const std::string& dir);
 

@@ -307,58 +307,71 @@ TEST(BreakSignalTest, SignalsDuringABulletinRunEndWith255OrItsEnd) {
   RecordProperty("breaks", breaks);
 }
 
+// Renamed bulletins are whole for any reader; hard-linked ones are
+// rewritten in place, whole for a reader that takes the program's lock.
 TEST(ConcurrentRunTest, TwoRunsAtOnceAndAReaderSeeOnlyWholeBulletins) {
-  ScratchDir dir;
-  // Two settings files in their own folders, both aimed at the same
-  // bulletins and BBS files.
-  std::map<std::string, std::set<std::string>> allowed;
-  TestBbs versions[2] = {BigBbs(0), BigBbs(1)};
-  WriteBbsWithOldBulletins(versions[0]);
-  for (const std::string& f : kBulletinFiles) allowed[f].insert(ReadFileBytes(f));
-  const char* folders[2] = {"ONE", "TWO"};
-  for (int v = 0; v < 2; ++v) {
-    versions[v].settings.DataDir = dir.Path() + "/DATA";
-    versions[v].settings.MailerDir = dir.Path() + "/MAILER";
-    versions[v].settings.BulletinName = dir.Path() + "/MISC/LOGON1";
-    mkdir(folders[v], 0777);
-    WriteFileBytes(std::string(folders[v]) + "/" + kSettingsPath,
-                   SettingsText(versions[v].settings));
-  }
-  const auto old = Snapshot(kBulletinFiles);
-  for (int v = 0; v < 2; ++v) {
-    Child child({}, folders[v]);
-    ASSERT_EQ(child.Wait(), 0);
+  struct Case {
+    const char* what;
+    bool hard_linked;
+  };
+  for (const Case& c : {Case{"renamed, a reader that takes no lock", false},
+                        Case{"hard-linked, a reader that takes the lock", true}}) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    // Two settings files in their own folders, both aimed at the same
+    // bulletins and BBS files.
+    std::map<std::string, std::set<std::string>> allowed;
+    TestBbs versions[2] = {BigBbs(0), BigBbs(1)};
+    WriteBbsWithOldBulletins(versions[0]);
     for (const std::string& f : kBulletinFiles) allowed[f].insert(ReadFileBytes(f));
-  }
-  for (const std::string& f : kBulletinFiles) {
-    ASSERT_EQ(allowed[f].size(), 3u) << f;
-    WriteFileBytes(f, old.at(f));
-  }
-
-  std::atomic<bool> stop{false};
-  std::atomic<int> reads{0};
-  std::string seen_wrong;
-  std::thread reader([&] {
-    while (!stop) {
-      for (const std::string& f : kBulletinFiles) {
-        std::string content = ReadFileBytes(f);
-        if (!allowed[f].count(content) && seen_wrong.empty())
-          seen_wrong = f + ": " + std::to_string(content.size()) + " bytes";
-        ++reads;
+    const char* folders[2] = {"ONE", "TWO"};
+    for (int v = 0; v < 2; ++v) {
+      versions[v].settings.DataDir = dir.Path() + "/DATA";
+      versions[v].settings.MailerDir = dir.Path() + "/MAILER";
+      versions[v].settings.BulletinName = dir.Path() + "/MISC/LOGON1";
+      mkdir(folders[v], 0777);
+      WriteFileBytes(std::string(folders[v]) + "/" + kSettingsPath,
+                     SettingsText(versions[v].settings));
+    }
+    const auto old = Snapshot(kBulletinFiles);
+    for (int v = 0; v < 2; ++v) {
+      Child child({}, folders[v]);
+      ASSERT_EQ(child.Wait(), 0);
+      for (const std::string& f : kBulletinFiles) allowed[f].insert(ReadFileBytes(f));
+    }
+    for (const std::string& f : kBulletinFiles) {
+      ASSERT_EQ(allowed[f].size(), 3u) << f;
+      WriteFileBytes(f, old.at(f));
+      if (c.hard_linked) {
+        ASSERT_EQ(link(f.c_str(), (f + ".LNK").c_str()), 0);
       }
     }
-  });
-  for (int round = 0; round < 40; ++round) {
-    Child one({}, folders[0]), two({}, folders[1]);
-    EXPECT_EQ(one.Wait(), 0) << "round " << round;
-    EXPECT_EQ(two.Wait(), 0) << "round " << round;
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::string seen_wrong;
+    std::thread reader([&] {
+      while (!stop) {
+        for (const std::string& f : kBulletinFiles) {
+          std::string content = c.hard_linked ? ReadLocked(f) : ReadFileBytes(f);
+          if (!allowed[f].count(content) && seen_wrong.empty())
+            seen_wrong = f + ": " + std::to_string(content.size()) + " bytes";
+          ++reads;
+        }
+      }
+    });
+    for (int round = 0; round < 40; ++round) {
+      Child one({}, folders[0]), two({}, folders[1]);
+      EXPECT_EQ(one.Wait(), 0) << "round " << round;
+      EXPECT_EQ(two.Wait(), 0) << "round " << round;
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(seen_wrong, "");
+    EXPECT_EQ(CheckEachIsOneOf(allowed), "");
+    EXPECT_EQ(TemporaryFiles("MISC"), std::vector<std::string>{});
+    RecordProperty(c.hard_linked ? "locked reads" : "reads", reads.load());
   }
-  stop = true;
-  reader.join();
-  EXPECT_EQ(seen_wrong, "");
-  EXPECT_EQ(CheckEachIsOneOf(allowed), "");
-  EXPECT_EQ(TemporaryFiles("MISC"), std::vector<std::string>{});
-  RecordProperty("reads", reads.load());
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, KillTest, ::testing::Values("/dev/shm", "/tmp"),
