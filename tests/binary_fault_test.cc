@@ -168,6 +168,18 @@ std::vector<PathCase> PathCases() {
          ReadOnly("DATA/HISTORY.DAT");
        },
        {}, "", false, 0, true},
+      // The bulletins there are spelled otherwise, but the folder cannot be
+      // listed to find them: never a second set beside them.
+      {"bulletin folder that can be searched but not read, as nobody",
+       [] {
+         for (const std::string& f : kBulletinFiles) {
+           std::string lower = f;
+           for (size_t i = 5; i < lower.size(); ++i) lower[i] = static_cast<char>(tolower(lower[i]));
+           rename(f.c_str(), lower.c_str());
+         }
+         chmod("MISC", 0333);
+       },
+       {}, "", true, 5, false},
       {"unwritable bulletin directory, writable bulletins, as nobody",
        [] {
          chmod("MISC", 0555);
