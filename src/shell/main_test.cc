@@ -62,6 +62,9 @@ TEST(MainTest, UnreadableSettingsFileShowsTheMessageAndTheReason) {
 // editor end with run-time error 4, so that cron sees it, instead of the
 // missing-settings message or a file of defaults.
 TEST(MainTest, AProbeThatFailsForAnotherReasonEndsWithItsError) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' own checks need descriptors of their own";
+#endif
   struct Case {
     const char* what;
     std::vector<std::string> args;
