@@ -241,6 +241,8 @@ class Walker {
     if (to[0] == '/') {
       if (!Enter(OpenFolder(AT_FDCWD, "/"), nullptr)) return false;
       where_ = "/";
+    } else if (where_.empty()) {
+      where_ = "./";  // a link in the current folder names its target so
     }
     return true;
   }

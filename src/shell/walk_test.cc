@@ -66,13 +66,13 @@ TEST(WalkTest, LinksAreFollowedOneComponentAtATime) {
     std::string outcome;
   };
   for (const Case& c : std::initializer_list<Case>{
-           {"rel", "found sub/deep/F.ASC"},
+           {"rel", "found ./sub/deep/F.ASC"},
            {"abs", "found " + dir / "sub/deep/F.ASC"},
-           {"dl/F.ASC", "found sub/deep/F.ASC"},
-           {"dl/../X.ASC", "found sub/deep/../X.ASC"},  // the link's folder, not the text's
-           {"via", "found sub/deep/../X.ASC"},
-           {"chain3", "found sub/deep/F.ASC"},
-           {"dangling", "missing sub/deep/NEW.ASC"},
+           {"dl/F.ASC", "found ./sub/deep/F.ASC"},
+           {"dl/../X.ASC", "found ./sub/deep/../X.ASC"},  // the link's folder, not the text's
+           {"via", "found ./sub/deep/../X.ASC"},
+           {"chain3", "found ./sub/deep/F.ASC"},
+           {"dangling", "missing ./sub/deep/NEW.ASC"},
            {"nowhere", "error No such file or directory (folder)"},
            {"root", "found /"},
            {"wrongcase", "error No such file or directory (folder)"},  // a link spells exactly
@@ -97,7 +97,7 @@ TEST(WalkTest, AChainOfFortyLinksIsFollowedAndOneMoreIsALoop) {
     Link(last, link);
     last = link;
   }
-  EXPECT_EQ(Outcome("L" + std::to_string(kMaxLinks)), "found END");
+  EXPECT_EQ(Outcome("L" + std::to_string(kMaxLinks)), "found ./END");
   EXPECT_EQ(Outcome("L" + std::to_string(kMaxLinks + 1)), "error Too many levels of symbolic links");
 }
 
