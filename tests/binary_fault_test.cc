@@ -226,10 +226,7 @@ TEST_P(PathFaultTest, EndsWithItsCodeAndChangesNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PathFaultTest, ::testing::ValuesIn(PathCases()),
                          [](const ::testing::TestParamInfo<PathCase>& param) {
-                           std::string name;
-                           for (const char* p = param.param.name; *p; ++p)
-                             if (isalnum(static_cast<unsigned char>(*p))) name += *p;
-                           return name;
+                           return CaseName(param.param.name);
                          });
 
 TEST(SettingsDirectoryTest, BulletinRunShowsTheMissingFileMessageAndSaysWhy) {

@@ -1,6 +1,7 @@
 // Shared by the fault tests.
 #include "fault_fixture.h"
 
+#include <ctype.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -49,6 +50,13 @@ std::string CheckEachIsOneOf(const std::map<std::string, std::set<std::string>>&
                EscapeForLog(now.substr(0, 60)) + "\"; ";
   }
   return wrong;
+}
+
+std::string CaseName(const char* what) {
+  std::string name;
+  for (const char* c = what; *c; ++c)
+    if (isalnum(static_cast<unsigned char>(*c))) name += *c;
+  return name;
 }
 
 std::string SettingsText(const std::vector<std::string>& lines) { return SettingsFile(lines); }

@@ -32,6 +32,9 @@ std::vector<std::string> TemporaryFiles(const std::string& dir);
 // is wrong, for the failure message.
 std::string CheckEachIsOneOf(const std::map<std::string, std::set<std::string>>& allowed);
 
+// A parameterised case's name for the test's name: its letters and digits.
+std::string CaseName(const char* what);
+
 // The settings lines, CR LF after each.
 std::string SettingsText(const std::vector<std::string>& lines);
 std::string SettingsText(const Settings& settings);

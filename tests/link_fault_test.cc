@@ -147,10 +147,7 @@ TEST_P(LinkFaultTest, OnlyLinksThatTheRuleAllowsAreFollowed) {
 
 INSTANTIATE_TEST_SUITE_P(Places, LinkFaultTest, ::testing::ValuesIn(Places()),
                          [](const ::testing::TestParamInfo<LinkPlace>& param) {
-                           std::string name;
-                           for (const char* p = param.param.what; *p; ++p)
-                             if (isalnum(static_cast<unsigned char>(*p))) name += *p;
-                           return name;
+                           return CaseName(param.param.what);
                          });
 
 }  // namespace
