@@ -147,7 +147,6 @@ BinaryRun RunBinary(const BinaryOptions& options) {
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
       close(fd);
     if (options.cwd != "." && chdir(options.cwd.c_str()) != 0) _exit(121);
-    for (const std::string& e : options.env) putenv(const_cast<char*>(e.c_str()));
     // Nothing of the test process beyond 0-2 reaches the program.
     if (options.open_files_limit >= 0) close_range(3, ~0u, 0);
     for (auto [resource, limit] : {std::pair{RLIMIT_FSIZE, options.file_size_limit},
@@ -158,6 +157,8 @@ BinaryRun RunBinary(const BinaryOptions& options) {
       rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(limit);
       setrlimit(resource, &rl);
     }
+    unsetenv("RORORIDO_RECORDS");
+    for (const std::string& setting : options.env) putenv(const_cast<char*>(setting.c_str()));
     if (options.as_nobody) {
       if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(122);
     }

@@ -67,7 +67,9 @@ struct BinaryOptions {
   // RLIMIT_NOFILE, -1 for none; the child starts with 0-2 open only.
   long open_files_limit = -1;
   bool as_nobody = false;        // drop to uid/gid 65534 (needs root)
-  std::vector<std::string> env;  // NAME=value set for the child
+  // NAME=VALUE settings of the environment. RORORIDO_RECORDS is unset
+  // unless given here, so that the caller's own does not leak in.
+  std::vector<std::string> env;
 };
 BinaryRun RunBinary(const BinaryOptions& options);
 std::string BinaryPath();
