@@ -1,7 +1,8 @@
 // rororido_bench BINARY: measures the bulletin run on a tmpfs scratch folder
 // and prints three ratios: a long run against copying its output with plain
 // buffered writes, a long HISTORY.DAT against a one-day one, and the peak
-// memory of a long run against a default one. Built and run on demand.
+// memory of a long run against a default one, also over hard-linked
+// bulletins, which are rewritten in place. Built and run on demand.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -160,8 +161,9 @@ int main(int argc, char** argv) {
   }
   std::string root = tmpl;
   std::string big = root + "/big", one_day = root + "/oneday", long_history = root + "/history",
-              small = root + "/default";
+              small = root + "/default", linked = root + "/linked";
   MakeBbs(big, 32768, 1, 32767);
+  MakeBbs(linked, 32768, 1, 32767);
   MakeBbs(one_day, 7, 1, 6);
   MakeBbs(long_history, 7, 1000000, 6);
   MakeBbs(small, 7, 30, 6);
@@ -190,12 +192,19 @@ int main(int argc, char** argv) {
   double history_long = Median(long_runs);
   double history_one = Median(one_runs);
 
-  // (c) peak memory, the long run against the default one.
-  long rss_big = 0, rss_small = 0;
+  // (c) peak memory, the long run against the default one, and (d) the
+  // long run again with every bulletin hard-linked.
+  RunIn(binary, linked);
+  for (const char* ext : {".ASC", ".ANS", ".AVT"}) {
+    std::string bulletin = linked + "/MISC/LOGON1" + ext;
+    std::filesystem::create_hard_link(bulletin, bulletin + ".LNK");
+  }
+  long rss_big = 0, rss_small = 0, rss_linked = 0;
   std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   for (int i = 0; i < 3; ++i) {
     rss_big = std::max(rss_big, PeakKib(self, binary, big));
     rss_small = std::max(rss_small, PeakKib(self, binary, small));
+    rss_linked = std::max(rss_linked, PeakKib(self, binary, linked));
   }
 
   std::printf("(a) CallerCount 32767, 32768 records, %zu bytes written:\n", bytes);
@@ -207,6 +216,9 @@ int main(int argc, char** argv) {
   std::printf("(c) peak memory: long run %ld KiB, default run %ld KiB, difference %ld KiB "
               "(target within 1024 KiB)\n",
               rss_big, rss_small, rss_big - rss_small);
+  std::printf("(d) peak memory: long run in place %ld KiB, default run %ld KiB, difference %ld KiB "
+              "(target within 1024 KiB)\n",
+              rss_linked, rss_small, rss_linked - rss_small);
   std::filesystem::remove_all(root);
   return 0;
 }

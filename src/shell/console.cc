@@ -87,6 +87,8 @@ void ConsoleFinish(std::string_view trailer) {
   st.output->Finish(st.screen, trailer);
 }
 
+void ActOnBreak() { CheckBreak(); }
+
 void ClearScreen() {
   CheckBreak();
   Screen& s = Model();

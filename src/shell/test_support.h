@@ -17,6 +17,8 @@
 class ScratchDir {
  public:
   ScratchDir();
+  // Under `base` instead (/dev/shm for tmpfs, say).
+  explicit ScratchDir(const std::string& base);
   ~ScratchDir();
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
@@ -62,7 +64,8 @@ struct BinaryOptions {
   int timeout_ms = 20000;
   long file_size_limit = -1;     // RLIMIT_FSIZE in bytes, -1 for none
   long data_size_limit = -1;     // RLIMIT_DATA in bytes, -1 for none
-  long open_files_limit = -1;    // RLIMIT_NOFILE, -1 for none
+  // RLIMIT_NOFILE, -1 for none; the child starts with 0-2 open only.
+  long open_files_limit = -1;
   // Set: as cron runs a job, `</dev/null >log 2>&1`: standard input is
   // /dev/null and standard output and error both go to this file, made
   // anew; `input`, `out` and `err` are then unused.

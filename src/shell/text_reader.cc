@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "shell/file_lock.h"
 #include "shell/host.h"
 #include "shell/paths.h"
 
@@ -85,7 +86,7 @@ TextReader::~TextReader() {
 
 void TextReader::Open(const std::string& dos_name, Where where) {
   off_t size = 0;
-  fd_ = OpenForReading(dos_name, &path_, &size, where);
+  fd_ = OpenForReading(dos_name, ReadLock::kShared, &path_, &size, where);
   buf_.resize(kBufferSize);
 }
 
@@ -101,6 +102,9 @@ int TextReader::PeekOr(const Where* where) {
     ssize_t n = HostRead(fd_, buf_.data(), buf_.size());
     if (n < 0 && where) RunErrorForErrno(errno, path_, *where);
     if (n <= 0) {
+      // Nothing more is read: a writer waiting for the lock may go on. A
+      // read for a message only leaves that to the end, which is near.
+      if (n == 0 && where) UnlockFile(fd_, path_, *where);
       ended_ = true;
       return -1;
     }

@@ -16,7 +16,8 @@ constexpr size_t kChunk = 64 * 1024;
 std::string ReadWholeFile(std::string_view dos_name, Where where) {
   std::string path;
   off_t size = 0;
-  int fd = OpenForReading(std::string(dos_name), &path, &size, where);
+  // Bulletins are read under the lock of their rewrites in place.
+  int fd = OpenForReading(std::string(dos_name), ReadLock::kShared, &path, &size, where);
   std::string bytes;
   bytes.reserve(static_cast<size_t>(size > 0 ? size : 0));
   std::vector<char> buf(kChunk);
