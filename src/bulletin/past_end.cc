@@ -37,9 +37,8 @@ std::string RecordAsked(int64_t record) {
   return text + ", the " + Ordinal(record + 1);
 }
 
-void RunErrorPastEnd(const RecordFile& file, const ShortRead& short_read, std::string_view asks,
-                     Where where) {
+void RunErrorPastEnd(const RecordFile& file, const ShortRead& short_read, std::string_view asks) {
   RunError(kReadPastEnd,
            AbsolutePath(file.Path()) + " " + Holding(short_read) + "; " + std::string(asks),
-           where);
+           short_read.where);
 }

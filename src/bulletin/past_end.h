@@ -18,7 +18,8 @@ std::string Holding(const ShortRead& short_read);
 // "record 10, the 11th"; a negative one says where records start.
 std::string RecordAsked(int64_t record);
 
-// Run-time error 100 on `file` with the detail "PATH HOLDING; ASKS", the
-// path absolute. `asks` names what asked for the record and which it is.
+// Run-time error 100 at the short read of `file`, with the detail "PATH
+// HOLDING; ASKS", the path absolute. `asks` names what asked for the
+// record and which it is.
 [[noreturn]] void RunErrorPastEnd(const RecordFile& file, const ShortRead& short_read,
-                                  std::string_view asks, Where where);
+                                  std::string_view asks);

@@ -195,4 +195,20 @@ TEST(PastEndTest, AFileCutShortSinceItsSizeWasTakenIsCountedAsTheReadFoundIt) {
   EXPECT_EQ(seen.file_bytes, 5 * 92 + 7);
 }
 
+// The failure stands where the read was, as every failing call's does.
+TEST(PastEndTest, TheRunTimeErrorIsPlacedAtTheRead) {
+  ScratchDir dir;
+  WriteFileBytes("LASTON.DAT", Records(1, 92, 0));
+  RecordFile f;
+  f.Assign("LASTON.DAT");
+  f.Open(kLastOnSize);
+  f.Seek(1);
+  ShortRead seen;
+  const Where read = Where::current(); ASSERT_EQ(f.ReadOrShortRead(seen, read), nullptr);
+  Ending e = RunCommand([&] { RunErrorPastEnd(f, seen, "CallerCount 1 asks for record 1"); });
+  EXPECT_EQ(e.code, 100);
+  EXPECT_EQ(e.message, RunErrorMessage(100, PlaceOf(read)));
+  EXPECT_EQ(e.detail, dir / "LASTON.DAT holds 1 record; CallerCount 1 asks for record 1");
+}
+
 }  // namespace

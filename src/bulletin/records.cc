@@ -137,12 +137,11 @@ void ReadLastOn(RecordFile& laston, RecordLayout layout, int16_t caller_count, i
                 LastOnRecord& buffer) {
   laston.Seek(index);
   ShortRead short_read;
-  const Where where = Where::current();
-  const uint8_t* bytes = laston.ReadOrShortRead(short_read, where);
+  const uint8_t* bytes = laston.ReadOrShortRead(short_read);
   if (!bytes) {
     std::string asks = "CallerCount " + std::to_string(caller_count) + " asks for ";
     if (index != caller_count) asks += "records " + std::to_string(caller_count) + " down to 0, and so for ";
-    RunErrorPastEnd(laston, short_read, asks + RecordAsked(short_read.record), where);
+    RunErrorPastEnd(laston, short_read, asks + RecordAsked(short_read.record));
   }
   if (layout == RecordLayout::k120)
     DecodeLastOn120(bytes, buffer);
@@ -153,14 +152,13 @@ void ReadLastOn(RecordFile& laston, RecordLayout layout, int16_t caller_count, i
 void ReadLastCall(RecordFile& lastcall, int16_t index, LastCallRecord& buffer) {
   lastcall.Seek(index);
   ShortRead short_read;
-  const Where where = Where::current();
-  const uint8_t* bytes = lastcall.ReadOrShortRead(short_read, where);
+  const uint8_t* bytes = lastcall.ReadOrShortRead(short_read);
   if (!bytes) {
     const char* line = index == 1   ? "the To: mail line (the last outbound call)"
                        : index == 0 ? "the From: mail line (the last inbound call)"
                                     : "a mail line";
     RunErrorPastEnd(lastcall, short_read,
-                    std::string(line) + " asks for " + RecordAsked(short_read.record), where);
+                    std::string(line) + " asks for " + RecordAsked(short_read.record));
   }
   DecodeLastCall(bytes, buffer);
 }
@@ -175,12 +173,11 @@ HistoryRecord ReadTodayHistory(RecordFile& history, RecordLayout layout) {
   bool complete = whole > 0 && size % record == 0;
   history.Seek(complete ? whole - 1 : whole);
   ShortRead short_read;
-  const Where where = Where::current();
-  const uint8_t* bytes = history.ReadOrShortRead(short_read, where);
+  const uint8_t* bytes = history.ReadOrShortRead(short_read);
   if (!bytes) {
     std::string asks = "today's statistics ask for its last record, ";
     asks += short_read.file_bytes > 0 ? RecordAsked(short_read.record) : "and there is none";
-    RunErrorPastEnd(history, short_read, asks, where);
+    RunErrorPastEnd(history, short_read, asks);
   }
   HistoryRecord today =
       layout == RecordLayout::k120 ? DecodeHistory120(bytes) : DecodeHistory(bytes);

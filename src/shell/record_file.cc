@@ -91,7 +91,7 @@ const uint8_t* RecordFile::ReadOrShortRead(ShortRead& short_read, Where where) {
   RequireOpen(where);
   int64_t size = static_cast<int64_t>(record_size_);
   auto past_end = [&](int64_t file_bytes) -> const uint8_t* {
-    short_read = {file_bytes, record_, record_size_};
+    short_read = {file_bytes, record_, record_size_, where};
     return nullptr;
   };
   if (pos_ < 0 || pos_ > INT64_MAX - size) return past_end(known_size_);

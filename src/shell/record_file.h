@@ -14,6 +14,7 @@ struct ShortRead {
   int64_t file_bytes = 0;  // the size of the file as the read saw it
   int64_t record = 0;      // the record asked for, from 0; negative too
   size_t record_size = 0;
+  Where where;             // the read's, for the run-time error it ends with
 };
 
 class RecordFile {
