@@ -267,6 +267,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, CronLogTest, ::testing::ValuesIn(CronCases()),
 // However few descriptors the job may hold, a run that runs out of them
 // says which file it could not open.
 TEST(CronLogTest, TooFewDescriptorsNameTheFileNotOpened) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' own checks need descriptors of their own";
+#endif
   bool met = false;
   for (long limit = 4; limit <= 12; ++limit) {
     SCOPED_TRACE(limit);
