@@ -44,6 +44,7 @@ void WriteBulletinRow(RunState& run, size_t which, int row) {
   Write("\xFE");
   SetColor(10);
   Write(" Writing " + label);
+  ConsoleFlush();
   WriteBulletin(run, form, file);
   MoveCursor(1, row);
   SetColor(15);
@@ -92,6 +93,7 @@ void RunBulletins() {
   Write("\xFE");
   SetColor(10);
   Write(" Reading " + laston_path + " : ");
+  ConsoleFlush();
 
   ReadRemainingSettings(run);
   run.MailLinesWanted = !IsNoMailer(s.MailerDir);

@@ -35,7 +35,9 @@ Ending EndingOf(const std::function<void()>& command) {
 }
 
 int FinishProcess(const Ending& ending) {
-  ConsoleFinish(ending.message);
+  // Break cut the last output short: the process ends as Break ends it,
+  // and standard error, often the same blocked terminal, is left alone.
+  if (ConsoleFinish(ending.message)) return kBreakExitCode;
   if (!ending.detail.empty())
     std::fprintf(stderr, "rororido: %s\n", EscapeForLog(ending.detail).c_str());
   return ending.code;

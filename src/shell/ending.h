@@ -20,5 +20,6 @@ Ending EndingOf(const std::function<void()>& command);
 
 // The last steps of the process after EndingOf: the console shows the
 // run-time error message and is restored, then the detail goes to standard
-// error as one line. Gives the exit code.
+// error as one line. Gives the exit code: Break's when Break cut the
+// console's last output short.
 int FinishProcess(const Ending& ending);
