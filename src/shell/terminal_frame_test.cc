@@ -146,30 +146,40 @@ TEST(TerminalFrameTest, AScreenDrawnAgainWithOneValueChangedSendsThatValue) {
   }
 }
 
-TEST(TerminalFrameTest, ARowThatGotShorterIsErasedToItsEnd) {
-  Emulated e;
-  ClearScreen();
-  Write(std::string(70, 'x'));
-  e.Bytes();
-  ClearScreen();
-  Write("ab");
-  EXPECT_EQ(e.Bytes(), "\rab\x1b[K");
-  ExpectTerminalEqualsModel(e.term, "erased");
-}
-
-TEST(TerminalFrameTest, AScreenMostlyEmptiedIsClearedWhole) {
-  Emulated e;
-  ClearScreen();
-  for (int row = 1; row <= kRows; ++row) {
-    MoveCursor(1, row);
-    Write(std::string(60, 'a' + row % 26));
+// A screen shown, then another one after a ClearScreen: an erase to the end
+// of a row, or a whole clear, where either is shorter than the blanks.
+TEST(TerminalFrameTest, AShorterScreenIsErasedOrClearedWhereThatIsShorter) {
+  struct {
+    const char* what;
+    void (*shown)();
+    void (*next)();
+    const char* bytes;
+  } cases[] = {
+      {"a row that got shorter", [] { Write(std::string(70, 'x')); }, [] { Write("ab"); },
+       "\rab\x1b[K"},
+      {"a full screen mostly emptied",
+       [] {
+         for (int row = 1; row <= kRows; ++row) {
+           MoveCursor(1, row);
+           Write(std::string(60, static_cast<char>('a' + row % 26)));
+         }
+       },
+       [] {
+         MoveCursor(5, 3);
+         Write("left");
+       },
+       "\x1b[H\x1b[2J\x1b[3;5Hleft"},
+  };
+  for (const auto& c : cases) {
+    Emulated e;
+    ClearScreen();
+    c.shown();
+    e.Bytes();
+    ClearScreen();
+    c.next();
+    EXPECT_EQ(e.Bytes(), c.bytes) << c.what;
+    ExpectTerminalEqualsModel(e.term, c.what);
   }
-  e.Bytes();
-  ClearScreen();
-  MoveCursor(5, 3);
-  Write("left");
-  EXPECT_EQ(e.Bytes(), "\x1b[H\x1b[2J\x1b[3;5Hleft");
-  ExpectTerminalEqualsModel(e.term, "cleared");
 }
 
 TEST(TerminalFrameTest, ARepaintTakesTheScreenAgainAndDrawsEveryCell) {
