@@ -1,9 +1,10 @@
 // rororido_bench BINARY: measures the bulletin run on a tmpfs scratch folder
 // and prints three ratios: a long run against copying its output with plain
 // buffered writes, a long HISTORY.DAT against a one-day one, and the peak
-// memory of a long run against a default one; then the bytes and write
-// calls of the editor's frames on a terminal against their minimum. Built
-// and run on demand.
+// memory of a long run against a default one, also over hard-linked
+// bulletins, which are rewritten in place; then the bytes and write calls
+// of the editor's frames on a terminal against their minimum. Built and run
+// on demand.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -147,7 +148,7 @@ void PrintFrame(const char* what, const FrameCount& f) {
               static_cast<double>(f.bytes) / static_cast<double>(f.minimum));
 }
 
-// (d) The editor's and the converter's frames, in-process on the terminal
+// (e) The editor's and the converter's frames, in-process on the terminal
 // backend, in `dir`.
 void MeasureFrames(const std::string& dir) {
   std::string previous = std::filesystem::current_path().string();
@@ -162,7 +163,7 @@ void MeasureFrames(const std::string& dir) {
       MeterFrames([] { UpdateSettings(); }, "y" + path.substr(0, 40) + "\r");
   std::filesystem::current_path(previous);
 
-  std::printf("(d) the editor on a terminal, per frame; minimum: the changed cells' bytes, the\n"
+  std::printf("(e) the editor on a terminal, per frame; minimum: the changed cells' bytes, the\n"
               "    shortest cursor move to each run of them and to the cursor:\n");
   PrintFrame("first menu", esc[0]);
   PrintFrame("field C opened", esc[1]);
@@ -210,8 +211,9 @@ int main(int argc, char** argv) {
   }
   std::string root = tmpl;
   std::string big = root + "/big", one_day = root + "/oneday", long_history = root + "/history",
-              small = root + "/default";
+              small = root + "/default", linked = root + "/linked";
   MakeBbs(big, 32768, 1, 32767);
+  MakeBbs(linked, 32768, 1, 32767);
   MakeBbs(one_day, 7, 1, 6);
   MakeBbs(long_history, 7, 1000000, 6);
   MakeBbs(small, 7, 30, 6);
@@ -240,12 +242,19 @@ int main(int argc, char** argv) {
   double history_long = Median(long_runs);
   double history_one = Median(one_runs);
 
-  // (c) peak memory, the long run against the default one.
-  long rss_big = 0, rss_small = 0;
+  // (c) peak memory, the long run against the default one, and (d) the
+  // long run again with every bulletin hard-linked.
+  RunIn(binary, linked);
+  for (const char* ext : {".ASC", ".ANS", ".AVT"}) {
+    std::string bulletin = linked + "/MISC/LOGON1" + ext;
+    std::filesystem::create_hard_link(bulletin, bulletin + ".LNK");
+  }
+  long rss_big = 0, rss_small = 0, rss_linked = 0;
   std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   for (int i = 0; i < 3; ++i) {
     rss_big = std::max(rss_big, PeakKib(self, binary, big));
     rss_small = std::max(rss_small, PeakKib(self, binary, small));
+    rss_linked = std::max(rss_linked, PeakKib(self, binary, linked));
   }
 
   std::printf("(a) CallerCount 32767, 32768 records, %zu bytes written:\n", bytes);
@@ -257,6 +266,9 @@ int main(int argc, char** argv) {
   std::printf("(c) peak memory: long run %ld KiB, default run %ld KiB, difference %ld KiB "
               "(target within 1024 KiB)\n",
               rss_big, rss_small, rss_big - rss_small);
+  std::printf("(d) peak memory: long run in place %ld KiB, default run %ld KiB, difference %ld KiB "
+              "(target within 1024 KiB)\n",
+              rss_linked, rss_small, rss_linked - rss_small);
   MeasureFrames(small);
   std::filesystem::remove_all(root);
   return 0;

@@ -128,6 +128,16 @@ Corpus BulletinSeeds() {
   bad.CallerCount = "6x";
   const std::string laston = LastOnFile(bbs.callers), history = HistoryFile(bbs.days),
                     lastcall = LastCallFile(bbs.mail);
+  const std::string current_laston = LastOn120File({
+                        {1187, "Marla Quickfoot", "Duluth, MN", 33600, 1700000000, 1, 0},
+                        {1186, "Ozzie Bramble", "Thunder Bay, ON", 0, -60, 0, 1},
+                        {1042, "The Gray Modem", "Superior, WI", 115200, 86399, 255, 0},
+                        {-5, "", "", -2400, INT32_MIN, 0, 255},
+                        {100000, "N", "P", 2400, 0, 2, 0},
+                        {12, "Sysop", "Local", 0, 43200, 0, 0},
+                        {5, "Pixel Pirate", "Hibbing, MN", 300, 3600, 1, 0},
+                    }),
+                    current_history = History120File({{77, 7, 77, 7, 77, 7}, {38, -3, 70000, 1, 12, 9}});
   Corpus c{"fuzz_bulletin", {}};
   c.seeds = {
       JoinParts({tail(bbs.settings), laston, history, lastcall}),
@@ -136,6 +146,11 @@ Corpus BulletinSeeds() {
       JoinParts({tail(bad), laston, history, lastcall}),
       JoinParts({tail(mail), laston.substr(0, 3 * kLastOnSize), history + "x", lastcall}),
       JoinParts({tail(mail), laston, "", lastcall.substr(0, kLastCallSize)}),
+      // The layouts of BBS 1.20 and later, which the sizes choose.
+      JoinParts({tail(mail), current_laston, current_history, lastcall}),
+      JoinParts({tail(other), current_laston.substr(0, 2 * kLastOn120Size), current_history,
+                 lastcall}),
+      JoinParts({tail(bbs.settings), current_laston + "x", current_history + "y", lastcall}),
   };
   return c;
 }
@@ -159,6 +174,31 @@ Corpus KeySeeds() {
   return c;
 }
 
+// Bulletins as the writers make them, and every code the renderer knows,
+// whole and cut off.
+Corpus PreviewSeeds() {
+  auto rep = [](const std::string& piece, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += piece;
+    return s;
+  };
+  const std::string frame = rep("\xC4", 480);
+  const std::string row = "           |141003|10   15:15   |11Juniper Ash             |09Grand Marais, MN 55604 |1314400\r\n";
+  Corpus c{"fuzz_preview", {}};
+  c.seeds = {
+      "@7" + frame + "           1003   15:15   Juniper Ash\r\n\r\n@9\r\n",
+      "@!\x1B[40m\x1B[2J\x1B[0;1;47m\xDA" + rep("\xC4", 78) + "\x1B[0;30;47m\xBF\x1B[40m\r\n" + row + row + "@9\r\n",
+      "\x0C\x16\x01\x7F\xDA\x19\xC4\x4E\x16\x01\x70\xBF\x16\x01\x0F \r\n" + row,
+      "|00|07|08|15|16|23|24|99|1|a||@!@7@9@8@",
+      "\x1B[0;1;5;7;31;44m\x1B[39;49m\x1B[2J\x1B[5;10H\x1B[3A\x1B[2B\x1B[4C\x1B[9D\x1B[s\x1B[u\x1B[?25l\x1B[1 q",
+      "\x16\x01\x9E\x16\x02\x16\x03\x16\x04\x16\x05\x16\x06\x16\x07\x16\x08\x05\x0A\x16\x09\x19" "a\xFF",
+      "a\tb\bc\x07d\re\nf\x0Cg\x1A" "after",
+      rep("x", 81) + "\r\n" + rep("\r\n", 40) + rep("y", 200),
+      "\x1B[1;3", "\x1B", "\x16", "\x16\x01", "\x16\x08\x05", "\x19" "a", "|1", "@",
+  };
+  return c;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,7 +209,7 @@ int main(int argc, char** argv) {
   std::string out = argv[1];
   mkdir(out.c_str(), 0777);
   for (const Corpus& corpus : {TextReadSeeds(), FieldEditorSeeds(), SettingsSeeds(), BulletinSeeds(),
-                                 KeySeeds()}) {
+                                 KeySeeds(), PreviewSeeds()}) {
     std::string dir = out + "/" + corpus.target;
     mkdir(dir.c_str(), 0777);
     for (size_t i = 0; i < corpus.seeds.size(); ++i)

@@ -168,6 +168,18 @@ std::vector<PathCase> PathCases() {
          ReadOnly("DATA/HISTORY.DAT");
        },
        {}, "", false, 0, true},
+      // The bulletins there are spelled otherwise, but the folder cannot be
+      // listed to find them: never a second set beside them.
+      {"bulletin folder that can be searched but not read, as nobody",
+       [] {
+         for (const std::string& f : kBulletinFiles) {
+           std::string lower = f;
+           for (size_t i = 5; i < lower.size(); ++i) lower[i] = static_cast<char>(tolower(lower[i]));
+           rename(f.c_str(), lower.c_str());
+         }
+         chmod("MISC", 0333);
+       },
+       {}, "", true, 5, false},
       {"unwritable bulletin directory, writable bulletins, as nobody",
        [] {
          chmod("MISC", 0555);
@@ -214,10 +226,7 @@ TEST_P(PathFaultTest, EndsWithItsCodeAndChangesNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PathFaultTest, ::testing::ValuesIn(PathCases()),
                          [](const ::testing::TestParamInfo<PathCase>& param) {
-                           std::string name;
-                           for (const char* p = param.param.name; *p; ++p)
-                             if (isalnum(static_cast<unsigned char>(*p))) name += *p;
-                           return name;
+                           return CaseName(param.param.name);
                          });
 
 TEST(SettingsDirectoryTest, BulletinRunShowsTheMissingFileMessageAndSaysWhy) {
@@ -235,29 +244,125 @@ TEST(SettingsDirectoryTest, BulletinRunShowsTheMissingFileMessageAndSaysWhy) {
 
 }  // namespace
 
-// A hard-linked bulletin is gathered in memory until its close; with the
-// heap limited, gathering a long one runs out of memory.
-TEST(OutOfMemoryTest, EndsWith203AndKeepsEveryBulletin) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizers' shadow memory does not start under a data limit";
-#endif
-  ScratchDir dir;
+namespace {
+
+// A BBS whose run writes long bulletins: CallerCount 31999.
+TestBbs LongBbs() {
   TestBbs bbs;
   std::vector<LastOnRecord> callers;
   for (size_t i = 0; i < 32000; ++i) callers.push_back(bbs.callers[i % bbs.callers.size()]);
   bbs.callers = callers;
   bbs.settings.CallerCount = "31999";
-  WriteBbsWithOldBulletins(bbs);
-  ASSERT_EQ(link("MISC/LOGON1.ASC", "MISC/LINK.ASC"), 0);
-  auto before = Snapshot(kBulletinFiles);
-  BinaryRun run = RunBinary({.data_size_limit = 2 << 20});
-  EXPECT_EQ(run.signal, 0);
-  EXPECT_EQ(run.exit_code, 203);
-  const std::string tail = "Writing MISC\\LOGON1.ASC :\nRuntime error 203 at 0000:0000.\r\n";
-  ASSERT_GE(run.out.size(), tail.size()) << run.out;
-  EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail) << run.out;
-  EXPECT_EQ(run.err, "rororido: out of memory\n");
-  EXPECT_EQ(Snapshot(kBulletinFiles), before);
-  EXPECT_EQ(ReadFileBytes("MISC/LINK.ASC"), before.at("MISC/LOGON1.ASC"));
-  ExpectNoTemporaryFiles();
+  return bbs;
+}
+
+}  // namespace
+
+// The heap limited ever more tightly: from where a run no longer fits, each
+// ends with 203, its message and the reason on standard error, and keeps
+// every bulletin. (Below that the process cannot start at all.)
+TEST(OutOfMemoryTest, EndsWith203AndKeepsEveryBulletin) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' shadow memory does not start under a data limit";
+#endif
+  int out_of_memory = 0;
+  for (long limit = 1 << 20; limit > 0 && out_of_memory < 4; limit -= 16 << 10) {
+    SCOPED_TRACE("a data limit of " + std::to_string(limit));
+    ScratchDir dir;
+    WriteBbsWithOldBulletins();
+    auto before = Snapshot(kBulletinFiles);
+    BinaryRun run = RunBinary({.data_size_limit = limit});
+    if (run.exit_code == 0) continue;
+    if (run.signal != 0) break;
+    ++out_of_memory;
+    EXPECT_EQ(run.exit_code, 203);
+    const std::string tail = "Runtime error 203 at 0000:0000.\r\n";
+    ASSERT_GE(run.out.size(), tail.size()) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail) << run.out;
+    EXPECT_EQ(run.err, "rororido: out of memory\n");
+    EXPECT_EQ(Snapshot(kBulletinFiles), before);
+    ExpectNoTemporaryFiles();
+  }
+  EXPECT_GT(out_of_memory, 0);
+}
+
+// A hard-linked bulletin is gathered in a file in TMPDIR, not in memory:
+// a long one is written in place, also under a heap limit that leaves no
+// room for it (bench/ compares the peak memory of such a run).
+TEST(InPlaceMemoryTest, ALongHardLinkedBulletinIsWrittenInBoundedMemory) {
+  const TestBbs bbs = LongBbs();
+  std::map<std::string, std::string> fresh;
+  {
+    ScratchDir dir;
+    WriteBbsWithOldBulletins(bbs);
+    BinaryRun run = RunBinary({});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    fresh = Snapshot(kBulletinFiles);
+  }
+  ASSERT_GT(fresh.at(kBulletinFiles[0]).size(), size_t{2} << 20);
+  struct Case {
+    const char* what;
+    long data_size_limit;
+  };
+  for (const Case& c : {Case{"no limit", -1}, Case{"a heap limit of 2 MiB", 2 << 20}}) {
+#if defined(__SANITIZE_ADDRESS__)
+    if (c.data_size_limit >= 0) continue;
+#endif
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    WriteBbsWithOldBulletins(bbs);
+    for (const std::string& f : kBulletinFiles) ASSERT_EQ(link(f.c_str(), (f + ".LNK").c_str()), 0);
+    struct stat before = {};
+    ASSERT_EQ(stat(kBulletinFiles[0].c_str(), &before), 0);
+    BinaryRun run = RunBinary({.data_size_limit = c.data_size_limit});
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    for (const std::string& f : kBulletinFiles) {
+      EXPECT_EQ(ReadFileBytes(f + ".LNK"), fresh.at(f)) << f;  // every link sees it
+      EXPECT_EQ(ReadFileBytes(f), fresh.at(f)) << f;
+    }
+    struct stat after = {};
+    ASSERT_EQ(stat(kBulletinFiles[0].c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "not written in place";
+    ExpectNoTemporaryFiles();
+  }
+}
+
+// Where TMPDIR names no folder that can be written, a rewrite in place
+// cannot begin: a clear run-time error before anything is written.
+TEST(InPlaceMemoryTest, ATemporaryFolderThatCannotBeUsedIsARunTimeError) {
+  struct Case {
+    const char* what;
+    std::string tmpdir;
+    bool as_nobody;
+    int code;
+  };
+  for (const Case& c : {Case{"missing", "/nonexistent/rororido-tmp", false, 3},
+                        Case{"a file", "/dev/null", false, 3},
+                        Case{"not ours to write", "ROOTS", true, 5}}) {
+    SCOPED_TRACE(c.what);
+    if (c.as_nobody && !RunningAsRoot()) continue;
+    ScratchDir dir;
+    WriteBbsWithOldBulletins();
+    ASSERT_EQ(mkdir("ROOTS", 0755), 0);
+    chmod("MISC", 0777);
+    for (const std::string& f : kBulletinFiles) {
+      ASSERT_EQ(link(f.c_str(), (f + ".LNK").c_str()), 0);
+      chmod(f.c_str(), 0666);
+    }
+    auto before = Snapshot(kBulletinFiles);
+    std::string tmpdir = c.tmpdir[0] == '/' ? c.tmpdir : dir / c.tmpdir;
+    BinaryRun run = RunBinary({.as_nobody = c.as_nobody, .env = {"TMPDIR=" + tmpdir}});
+    if (c.as_nobody && run.exit_code == 127) continue;
+    EXPECT_EQ(run.exit_code, c.code) << run.out << run.err;
+    EXPECT_NE(run.out.find(ErrorLine(c.code)), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find(tmpdir + ": temporary folder (TMPDIR): "), std::string::npos) << run.err;
+    EXPECT_EQ(Snapshot(kBulletinFiles), before);
+    ExpectNoTemporaryFiles();
+  }
+  // A run that renames never needs it.
+  ScratchDir dir;
+  WriteBbsWithOldBulletins();
+  BinaryRun run = RunBinary({.env = {"TMPDIR=/nonexistent/rororido-tmp"}});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
 }

@@ -69,6 +69,30 @@ TEST(DamagedInputTest, LengthBytesOf255ReadOnlyTheirOwnField) {
   }
 }
 
+TEST(DamagedInputTest, LengthBytesOf255InCurrentRecordsReadOnlyTheirOwnField) {
+  ScratchDir dir;
+  TestBbs bbs;
+  bbs.settings.CallerCount = "2";
+  WriteBbsWithOldBulletins(bbs);
+  std::string laston;
+  for (int i = 0; i < 3; ++i) {
+    std::string record = DamagedRecord(kLastOn120Size, {{kLastOn120Name, 'N'}, {kLastOn120City, 'C'}});
+    record[kLastOn120Invisible] = '\0';  // shown
+    laston += record;
+  }
+  WriteFileBytes("DATA/LASTON.DAT", laston);
+  WriteFileBytes("DATA/HISTORY.DAT", History120File(bbs.days));
+  Ending e = RunBulletinsInProcess();
+  ASSERT_EQ(e.kind, Ending::kEnd) << e.detail;
+  for (const std::string& f : kBulletinFiles) {
+    std::string text = ReadFileBytes(f);
+    SCOPED_TRACE(f);
+    EXPECT_EQ(text.find('\xFF'), std::string::npos);
+    EXPECT_EQ(LongestRun(text, 'N'), kLastOn120Name.span - 1);
+    EXPECT_EQ(LongestRun(text, 'C'), kLastOn120City.span - 1);
+  }
+}
+
 TEST(DamagedInputTest, OddSizedLastOnReadsItsWholeRecordsAndFailsAtThePartOne) {
   TestBbs bbs;  // seven callers, CallerCount 6
   const std::string whole = LastOnFile(bbs.callers);

@@ -1,6 +1,11 @@
 // Shared by the fault tests.
 #include "fault_fixture.h"
 
+#include <ctype.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "shell/replacement.h"
 #include "shell/run_error.h"
 
@@ -16,6 +21,17 @@ std::map<std::string, std::string> Snapshot(const std::vector<std::string>& file
   std::map<std::string, std::string> now;
   for (const std::string& f : files) now[f] = PathExists(f) ? ReadFileBytes(f) : "";
   return now;
+}
+
+std::string ReadLocked(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  flock(fd, LOCK_SH);
+  std::string bytes;
+  char buf[65536];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<size_t>(n));
+  close(fd);
+  return bytes;
 }
 
 std::vector<std::string> TemporaryFiles(const std::string& dir) {
@@ -34,6 +50,13 @@ std::string CheckEachIsOneOf(const std::map<std::string, std::set<std::string>>&
                EscapeForLog(now.substr(0, 60)) + "\"; ";
   }
   return wrong;
+}
+
+std::string CaseName(const char* what) {
+  std::string name;
+  for (const char* c = what; *c; ++c)
+    if (isalnum(static_cast<unsigned char>(*c))) name += *c;
+  return name;
 }
 
 std::string SettingsText(const std::vector<std::string>& lines) { return SettingsFile(lines); }

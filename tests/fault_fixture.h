@@ -21,12 +21,19 @@ void WriteBbsWithOldBulletins(const TestBbs& bbs = TestBbs());
 // The content of each named file now, "" for a missing one.
 std::map<std::string, std::string> Snapshot(const std::vector<std::string>& files);
 
+// A file's content read under a shared flock, as the program's own readers
+// take it.
+std::string ReadLocked(const std::string& path);
+
 // Names of temporary files of a replacement left in the folder.
 std::vector<std::string> TemporaryFiles(const std::string& dir);
 
 // Empty when each file holds one of its allowed contents; otherwise what
 // is wrong, for the failure message.
 std::string CheckEachIsOneOf(const std::map<std::string, std::set<std::string>>& allowed);
+
+// A parameterised case's name for the test's name: its letters and digits.
+std::string CaseName(const char* what);
 
 // The settings lines, CR LF after each.
 std::string SettingsText(const std::vector<std::string>& lines);

@@ -144,10 +144,7 @@ TEST_P(HostFaultTest, InterruptedCallsAndShortWritesAreCarriedOn) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, HostFaultTest, ::testing::ValuesIn(Jobs()),
                          [](const ::testing::TestParamInfo<Job>& param) {
-                           std::string name;
-                           for (const char* c = param.param.name; *c; ++c)
-                             if (isalnum(static_cast<unsigned char>(*c))) name += *c;
-                           return name;
+                           return CaseName(param.param.name);
                          });
 
 }  // namespace

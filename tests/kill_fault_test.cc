@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,132 +15,17 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "fault_fixture.h"
 #include "shell/run_error.h"
 
 namespace {
-
-// Any wait for the child gives up after this long: a hang fails the test.
-constexpr long kGiveUpMs = 20000;
-
-long NowUs() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000000L + t.tv_nsec / 1000;
-}
-
-void SleepUs(long us) {
-  timespec t{us / 1000000, (us % 1000000) * 1000};
-  nanosleep(&t, nullptr);
-}
-
-// The binary in a child process, standard output and error discarded, keys
-// on a pipe that stays open until CloseKeys.
-struct Child {
-  pid_t pid = -1;
-  int keys = -1;        // write end
-  int keys_peek = -1;   // a copy of the read end, to see what is unread
-
-  // `killed`: the test ends it with SIGKILL, so the leak check of the
-  // sanitizer build, which a kill can interrupt, is left out.
-  Child(const std::vector<std::string>& args, const std::string& cwd = ".", bool killed = false) {
-    int p[2];
-    if (pipe(p) != 0) throw std::runtime_error("pipe");
-    std::string binary = BinaryPath();
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-      if (!killed || std::string_view(*e).substr(0, 13) != "ASAN_OPTIONS=") env.emplace_back(*e);
-    if (killed) {
-      const char* asan = getenv("ASAN_OPTIONS");
-      env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
-    }
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid = fork();
-    if (pid == 0) {
-      dup2(p[0], 0);
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-      close(p[0]);
-      close(p[1]);
-      close(null);
-      if (chdir(cwd.c_str()) != 0) _exit(121);
-      std::vector<char*> argv{binary.data()};
-      std::vector<std::string> copy = args;
-      for (std::string& a : copy) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execve(binary.c_str(), argv.data(), envp.data());
-      _exit(127);
-    }
-    keys_peek = p[0];
-    keys = p[1];
-  }
-  ~Child() {
-    CloseKeys();
-    if (keys_peek >= 0) close(keys_peek);
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-  void Type(const std::string& bytes) {
-    ASSERT_EQ(write(keys, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  void CloseKeys() {
-    if (keys >= 0) close(keys);
-    keys = -1;
-  }
-  std::string Proc(const char* what) const {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/" + what);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  // The child's Break handler is installed.
-  bool CatchesBreak() const {
-    std::string status = Proc("status");
-    size_t at = status.find("SigCgt:");
-    if (at == std::string::npos) return false;
-    unsigned long long mask = std::stoull(status.substr(at + 7), nullptr, 16);
-    return mask & (1ull << (SIGINT - 1));
-  }
-  // Every key typed is read and the child sleeps in a wait for more.
-  bool WaitsForAKey() const {
-    int unread = -1;
-    if (ioctl(keys_peek, FIONREAD, &unread) != 0 || unread != 0) return false;
-    std::string stat = Proc("stat");
-    size_t close_paren = stat.rfind(')');
-    if (close_paren == std::string::npos || stat.size() < close_paren + 3) return false;
-    if (stat[close_paren + 2] != 'S') return false;
-    int call = -1;
-    std::sscanf(Proc("syscall").c_str(), "%d", &call);
-    return call == 7 || call == 271 || call == 0;  // poll, ppoll, read
-  }
-  bool Await(bool (Child::*condition)() const) const {
-    for (long start = NowUs(); NowUs() - start < kGiveUpMs * 1000; SleepUs(200))
-      if ((this->*condition)()) return true;
-    return false;
-  }
-  // The exit code, -1 for a death by signal, -2 for a hang.
-  int Wait() {
-    int status = 0;
-    for (long start = NowUs(); NowUs() - start < kGiveUpMs * 1000; SleepUs(200)) {
-      pid_t r = waitpid(pid, &status, WNOHANG);
-      if (r == pid) {
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-    }
-    return -2;
-  }
-};
 
 // A larger BBS than the tests' own, so that a run lasts long enough to be
 // cut at many different moments.
@@ -170,16 +56,58 @@ std::map<std::string, std::string> BulletinsOf(const TestBbs& bbs) {
   return Snapshot(kBulletinFiles);
 }
 
-void RemoveTemporaryFilesIn(const std::string& dir) {
-  for (const std::string& t : TemporaryFiles(dir)) unlink(t.c_str());
-}
+// The file systems the kills are tried on: tmpfs, and the disk under /tmp
+// (ext4 or overlay, as the machine has it).
+class KillTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    struct stat st;
+    if (stat(GetParam(), &st) != 0 || !S_ISDIR(st.st_mode)) GTEST_SKIP() << "no " << GetParam();
+  }
+};
 
-TEST(KillTest, BulletinRunsKilledAtRandomMomentsLeaveOldOrCompleteBulletins) {
+// Hidden files left by kills: a file without a name vanishes with its
+// process, so only a kill in the instant between the link and the rename
+// leaves one, which the next process to replace a file there removes.
+struct Leftovers {
+  std::vector<std::string> folders;
+  std::set<std::string> seen;
+
+  void Count() {
+    for (const std::string& f : folders)
+      for (const std::string& t : TemporaryFiles(f)) seen.insert(t);
+  }
+  // After a clean run: none is left, and few were ever seen.
+  void ExpectSweptAndFew(int kills) {
+    for (const std::string& f : folders) EXPECT_EQ(TemporaryFiles(f), std::vector<std::string>{}) << f;
+    EXPECT_LE(seen.size(), static_cast<size_t>(kills / 10));
+    ::testing::Test::RecordProperty("hidden files left by kills", static_cast<int>(seen.size()));
+  }
+};
+
+constexpr int kKills = 150;
+
+// How a run ends when killed: a bulletin renamed into place is its old or
+// its complete new content; one written in place may also be cut short.
+struct RunKillCase {
+  const char* what;
+  bool hard_linked;
+};
+
+void KillBulletinRuns(const RunKillCase& c, const std::string& base) {
+  SCOPED_TRACE(c.what);
   const TestBbs versions[2] = {BigBbs(0), BigBbs(1)};
   const std::map<std::string, std::string> outputs[2] = {BulletinsOf(versions[0]),
                                                          BulletinsOf(versions[1])};
-  ScratchDir dir;
+  ScratchDir dir(base);
   WriteBbsWithOldBulletins(versions[0]);
+  ASSERT_EQ(mkdir("TMP", 0777), 0);
+  const ChildOptions killed{.killed = true, .env = {"TMPDIR=" + dir / "TMP"}};
+  if (c.hard_linked) {
+    for (const std::string& f : kBulletinFiles) {
+      ASSERT_EQ(link(f.c_str(), (f + ".LNK").c_str()), 0);
+    }
+  }
   // How long a whole run takes here, to spread the kills over it.
   long start = NowUs();
   {
@@ -189,74 +117,129 @@ TEST(KillTest, BulletinRunsKilledAtRandomMomentsLeaveOldOrCompleteBulletins) {
   long span = std::max(NowUs() - start, 1000L) * 5 / 4;
   std::mt19937 random(20261222);
   std::map<std::string, std::string> now = Snapshot(kBulletinFiles);
+  Leftovers left{{"MISC", "TMP"}};
   int replaced = 0, kept = 0;
-  for (int i = 0; i < 150; ++i) {
+  for (int i = 0; i < kKills; ++i) {
     const TestBbs& bbs = versions[i % 2];
     WriteFileBytes(kSettingsPath, SettingsText(bbs.settings));
     long delay = std::uniform_int_distribution<long>(0, span)(random);
     {
-      Child child({}, ".", true);
+      Child child({}, killed);
       SleepUs(delay);
       kill(child.pid, SIGKILL);
       ASSERT_NE(child.Wait(), -2) << "run " << i << " hangs";
     }
     for (const std::string& f : kBulletinFiles) {
       std::string content = ReadFileBytes(f);
-      bool old = content == now[f], complete = content == outputs[i % 2].at(f);
-      ASSERT_TRUE(old || complete) << f << " after a kill at " << delay << " us of run " << i
-                                   << ": " << content.size() << " bytes";
+      const std::string& fresh = outputs[i % 2].at(f);
+      bool old = content == now[f], complete = content == fresh;
+      bool cut = c.hard_linked && fresh.compare(0, content.size(), content) == 0;
+      ASSERT_TRUE(old || complete || cut) << f << " after a kill at " << delay << " us of run "
+                                          << i << ": " << content.size() << " bytes";
       (old ? kept : replaced) += old != complete;
       now[f] = content;
     }
-    // SIGKILL leaves no chance to remove a temporary file; it is hidden and
-    // never taken for a bulletin.
-    RemoveTemporaryFilesIn("MISC");
+    left.Count();
   }
-  RecordProperty("kept", kept);
-  RecordProperty("replaced", replaced);
+  WriteFileBytes(kSettingsPath, SettingsText(versions[0].settings));
+  {
+    Child child({});
+    ASSERT_EQ(child.Wait(), 0);
+  }
+  left.ExpectSweptAndFew(kKills);
+  ::testing::Test::RecordProperty("kept", kept);
+  ::testing::Test::RecordProperty("replaced", replaced);
 }
 
-TEST(KillTest, EditorSavesKilledAtRandomMomentsLeaveAnOldOrCompleteSettingsFile) {
-  // Five saves in one session, then quit.
+TEST_P(KillTest, BulletinRunsKilledAtRandomMomentsLeaveOldOrCompleteBulletins) {
+  KillBulletinRuns({"renamed into place", false}, GetParam());
+}
+
+TEST_P(KillTest, RunsOverHardLinkedBulletinsKilledAtRandomMomentsLeaveNothingInTmpdir) {
+  KillBulletinRuns({"written in place", true}, GetParam());
+}
+
+// A session of the editor or the converter: its keys, and every state of
+// the settings file that it passes through.
+struct SettingsSession {
+  const char* what;
+  std::vector<std::string> args;
+  std::vector<std::string> old_lines;
+  std::string keys;
+  std::set<std::string> states;
+};
+
+std::vector<SettingsSession> SettingsSessions() {
+  // The editor: five saves in one session, then quit.
   const std::vector<std::pair<std::string, std::string>> edits = {
       {"C\b\b07\r", "07"}, {"D\b\b08\r", "08"}, {"E\b\b03\r", "03"}, {"F\b\b04\r", "04"},
       {"G\b\b05\r", "05"}};
-  std::vector<std::string> lines = SettingLines(TestSettings());
-  std::set<std::string> states = {SettingsText(lines)};
-  std::string keys;
+  SettingsSession editor{"editor saves", {"/C"}, SettingLines(TestSettings()), "", {}};
+  std::vector<std::string> lines = editor.old_lines;
+  editor.states.insert(SettingsText(lines));
   for (size_t e = 0; e < edits.size(); ++e) {
-    keys += edits[e].first;
+    editor.keys += edits[e].first;
     lines[2 + e] = edits[e].second;
-    states.insert(SettingsText(lines));
+    editor.states.insert(SettingsText(lines));
   }
-  keys += "q";
-  ScratchDir dir;
-  TestBbs().Write();
-  long start = NowUs();
-  {
-    Child child({"/C"});
-    child.Type(keys);
-    child.CloseKeys();
-    ASSERT_EQ(child.Wait(), 0);
-  }
-  ASSERT_EQ(ReadFileBytes(kSettingsPath), SettingsText(lines));
-  long span = std::max(NowUs() - start, 1000L) * 5 / 4;
-  std::mt19937 random(1222);
-  for (int i = 0; i < 150; ++i) {
-    TestBbs().Write();
-    long delay = std::uniform_int_distribution<long>(0, span)(random);
+  editor.keys += "q";
+  // The converter: twelve lines become fourteen.
+  SettingsSession converter{"conversions", {"/U"}, SettingLines(TestSettings()), "YDATA\r", {}};
+  converter.old_lines.resize(12);
+  converter.states.insert(SettingsText(converter.old_lines));
+  std::vector<std::string> converted = converter.old_lines;
+  converted[0] = "DATA";
+  converted.push_back("Y");
+  converted.push_back("Y");
+  converter.states.insert(SettingsText(converted));
+  return {editor, converter};
+}
+
+TEST_P(KillTest, EditorSavesKilledAtRandomMomentsLeaveAnOldOrCompleteSettingsFile) {
+  for (const SettingsSession& session : SettingsSessions()) {
+    SCOPED_TRACE(session.what);
+    ScratchDir dir(GetParam());
+    auto setup = [&] {
+      TestBbs().Write();
+      WriteFileBytes(kSettingsPath, SettingsText(session.old_lines));
+    };
+    setup();
+    long start = NowUs();
     {
-      Child child({"/C"}, ".", true);
-      child.Type(keys);
+      Child child(session.args);
+      child.Type(session.keys);
       child.CloseKeys();
-      SleepUs(delay);
-      kill(child.pid, SIGKILL);
-      ASSERT_NE(child.Wait(), -2) << "session " << i << " hangs";
+      ASSERT_EQ(child.Wait(), 0);
     }
-    std::string content = ReadFileBytes(kSettingsPath);
-    ASSERT_TRUE(states.count(content)) << "after a kill at " << delay << " us: \""
-                                       << EscapeForLog(content) << "\"";
-    RemoveTemporaryFilesIn(".");
+    const std::string last = ReadFileBytes(kSettingsPath);
+    ASSERT_TRUE(session.states.count(last) && last != SettingsText(session.old_lines));
+    long span = std::max(NowUs() - start, 1000L) * 5 / 4;
+    std::mt19937 random(1222);
+    Leftovers left{{"."}};
+    for (int i = 0; i < kKills; ++i) {
+      setup();
+      long delay = std::uniform_int_distribution<long>(0, span)(random);
+      {
+        Child child(session.args, ".", true);
+        child.Type(session.keys);
+        child.CloseKeys();
+        SleepUs(delay);
+        kill(child.pid, SIGKILL);
+        ASSERT_NE(child.Wait(), -2) << "session " << i << " hangs";
+      }
+      std::string content = ReadFileBytes(kSettingsPath);
+      ASSERT_TRUE(session.states.count(content)) << "after a kill at " << delay << " us: \""
+                                                 << EscapeForLog(content) << "\"";
+      left.Count();
+    }
+    setup();
+    {
+      Child child(session.args);
+      child.Type(session.keys);
+      child.CloseKeys();
+      ASSERT_EQ(child.Wait(), 0);
+    }
+    left.ExpectSweptAndFew(kKills);
   }
 }
 
@@ -324,58 +307,76 @@ TEST(BreakSignalTest, SignalsDuringABulletinRunEndWith255OrItsEnd) {
   RecordProperty("breaks", breaks);
 }
 
+// Renamed bulletins are whole for any reader; hard-linked ones are
+// rewritten in place, whole for a reader that takes the program's lock.
 TEST(ConcurrentRunTest, TwoRunsAtOnceAndAReaderSeeOnlyWholeBulletins) {
-  ScratchDir dir;
-  // Two settings files in their own folders, both aimed at the same
-  // bulletins and BBS files.
-  std::map<std::string, std::set<std::string>> allowed;
-  TestBbs versions[2] = {BigBbs(0), BigBbs(1)};
-  WriteBbsWithOldBulletins(versions[0]);
-  for (const std::string& f : kBulletinFiles) allowed[f].insert(ReadFileBytes(f));
-  const char* folders[2] = {"ONE", "TWO"};
-  for (int v = 0; v < 2; ++v) {
-    versions[v].settings.DataDir = dir.Path() + "/DATA";
-    versions[v].settings.MailerDir = dir.Path() + "/MAILER";
-    versions[v].settings.BulletinName = dir.Path() + "/MISC/LOGON1";
-    mkdir(folders[v], 0777);
-    WriteFileBytes(std::string(folders[v]) + "/" + kSettingsPath,
-                   SettingsText(versions[v].settings));
-  }
-  const auto old = Snapshot(kBulletinFiles);
-  for (int v = 0; v < 2; ++v) {
-    Child child({}, folders[v]);
-    ASSERT_EQ(child.Wait(), 0);
+  struct Case {
+    const char* what;
+    bool hard_linked;
+  };
+  for (const Case& c : {Case{"renamed, a reader that takes no lock", false},
+                        Case{"hard-linked, a reader that takes the lock", true}}) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    // Two settings files in their own folders, both aimed at the same
+    // bulletins and BBS files.
+    std::map<std::string, std::set<std::string>> allowed;
+    TestBbs versions[2] = {BigBbs(0), BigBbs(1)};
+    WriteBbsWithOldBulletins(versions[0]);
     for (const std::string& f : kBulletinFiles) allowed[f].insert(ReadFileBytes(f));
-  }
-  for (const std::string& f : kBulletinFiles) {
-    ASSERT_EQ(allowed[f].size(), 3u) << f;
-    WriteFileBytes(f, old.at(f));
-  }
-
-  std::atomic<bool> stop{false};
-  std::atomic<int> reads{0};
-  std::string seen_wrong;
-  std::thread reader([&] {
-    while (!stop) {
-      for (const std::string& f : kBulletinFiles) {
-        std::string content = ReadFileBytes(f);
-        if (!allowed[f].count(content) && seen_wrong.empty())
-          seen_wrong = f + ": " + std::to_string(content.size()) + " bytes";
-        ++reads;
+    const char* folders[2] = {"ONE", "TWO"};
+    for (int v = 0; v < 2; ++v) {
+      versions[v].settings.DataDir = dir.Path() + "/DATA";
+      versions[v].settings.MailerDir = dir.Path() + "/MAILER";
+      versions[v].settings.BulletinName = dir.Path() + "/MISC/LOGON1";
+      mkdir(folders[v], 0777);
+      WriteFileBytes(std::string(folders[v]) + "/" + kSettingsPath,
+                     SettingsText(versions[v].settings));
+    }
+    const auto old = Snapshot(kBulletinFiles);
+    for (int v = 0; v < 2; ++v) {
+      Child child({}, folders[v]);
+      ASSERT_EQ(child.Wait(), 0);
+      for (const std::string& f : kBulletinFiles) allowed[f].insert(ReadFileBytes(f));
+    }
+    for (const std::string& f : kBulletinFiles) {
+      ASSERT_EQ(allowed[f].size(), 3u) << f;
+      WriteFileBytes(f, old.at(f));
+      if (c.hard_linked) {
+        ASSERT_EQ(link(f.c_str(), (f + ".LNK").c_str()), 0);
       }
     }
-  });
-  for (int round = 0; round < 40; ++round) {
-    Child one({}, folders[0]), two({}, folders[1]);
-    EXPECT_EQ(one.Wait(), 0) << "round " << round;
-    EXPECT_EQ(two.Wait(), 0) << "round " << round;
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::string seen_wrong;
+    std::thread reader([&] {
+      while (!stop) {
+        for (const std::string& f : kBulletinFiles) {
+          std::string content = c.hard_linked ? ReadLocked(f) : ReadFileBytes(f);
+          if (!allowed[f].count(content) && seen_wrong.empty())
+            seen_wrong = f + ": " + std::to_string(content.size()) + " bytes";
+          ++reads;
+        }
+      }
+    });
+    for (int round = 0; round < 40; ++round) {
+      Child one({}, folders[0]), two({}, folders[1]);
+      EXPECT_EQ(one.Wait(), 0) << "round " << round;
+      EXPECT_EQ(two.Wait(), 0) << "round " << round;
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(seen_wrong, "");
+    EXPECT_EQ(CheckEachIsOneOf(allowed), "");
+    EXPECT_EQ(TemporaryFiles("MISC"), std::vector<std::string>{});
+    RecordProperty(c.hard_linked ? "locked reads" : "reads", reads.load());
   }
-  stop = true;
-  reader.join();
-  EXPECT_EQ(seen_wrong, "");
-  EXPECT_EQ(CheckEachIsOneOf(allowed), "");
-  EXPECT_EQ(TemporaryFiles("MISC"), std::vector<std::string>{});
-  RecordProperty("reads", reads.load());
 }
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, KillTest, ::testing::Values("/dev/shm", "/tmp"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                           return std::string(param.param) == "/dev/shm" ? "tmpfs" : "disk";
+                         });
 
 }  // namespace

@@ -2,12 +2,26 @@
 #include "bulletin/record_builder.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
-void PutU16(std::string& out, size_t at, uint16_t v) {
+// The low 16 bits, as the early layout holds a count.
+void PutU16(std::string& out, size_t at, int64_t v) {
   out[at] = static_cast<char>(v & 0xFF);
-  out[at + 1] = static_cast<char>(v >> 8);
+  out[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+
+void PutI32(std::string& out, size_t at, int32_t v) {
+  uint32_t u = static_cast<uint32_t>(v);
+  for (size_t i = 0; i < 4; ++i) out[at + i] = static_cast<char>((u >> (8 * i)) & 0xFF);
+}
+
+template <typename Record, typename Encode>
+std::string Concatenated(const std::vector<Record>& records, Encode encode) {
+  std::string out;
+  for (const auto& r : records) out += encode(r, 0xEE);
+  return out;
 }
 
 void PutString(std::string& out, StringField field, std::string_view text) {
@@ -20,8 +34,7 @@ void PutString(std::string& out, StringField field, std::string_view text) {
 
 std::string LastOnBytes(const LastOnRecord& r, uint8_t filler) {
   std::string out(kLastOnSize, static_cast<char>(filler));
-  uint32_t n = static_cast<uint32_t>(r.number);
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((n >> (8 * i)) & 0xFF);
+  PutI32(out, 0, r.number);
   PutString(out, kLastOnName, r.name);
   PutString(out, kLastOnCity, r.city);
   PutString(out, kLastOnSpeed, r.speed);
@@ -32,12 +45,8 @@ std::string LastOnBytes(const LastOnRecord& r, uint8_t filler) {
 
 std::string HistoryBytes(const HistoryRecord& r, uint8_t filler) {
   std::string out(kHistorySize, static_cast<char>(filler));
-  PutU16(out, 21, r.calls);
-  PutU16(out, 23, r.new_users);
-  PutU16(out, 25, r.posts);
-  PutU16(out, 29, r.feedback);
-  PutU16(out, 33, r.uploads);
-  PutU16(out, 35, r.downloads);
+  for (size_t i = 0; i < std::size(kHistoryCounts); ++i)
+    PutU16(out, kHistoryCountOffsets[i], r.*kHistoryCounts[i]);
   return out;
 }
 
@@ -52,22 +61,39 @@ std::string LastCallBytes(const LastCallRecord& r, uint8_t filler) {
   return out;
 }
 
+std::string LastOn120Bytes(const LastOn120& r, uint8_t filler) {
+  std::string out(kLastOn120Size, static_cast<char>(filler));
+  PutString(out, kLastOn120Name, r.name);
+  PutString(out, kLastOn120City, r.city);
+  PutI32(out, kLastOn120Number, r.number);
+  PutI32(out, kLastOn120Speed, r.speed);
+  PutI32(out, kLastOn120Logon, r.logon);
+  out[kLastOn120NewUser] = static_cast<char>(r.new_user);
+  out[kLastOn120Invisible] = static_cast<char>(r.invisible);
+  return out;
+}
+
+std::string History120Bytes(const HistoryRecord& r, uint8_t filler) {
+  std::string out(kHistory120Size, static_cast<char>(filler));
+  for (size_t i = 0; i < std::size(kHistoryCounts); ++i)
+    PutI32(out, kHistory120CountOffsets[i], r.*kHistoryCounts[i]);
+  return out;
+}
+
 std::string LastOnFile(const std::vector<LastOnRecord>& records) {
-  std::string out;
-  for (const auto& r : records) out += LastOnBytes(r);
-  return out;
+  return Concatenated(records, LastOnBytes);
 }
-
 std::string HistoryFile(const std::vector<HistoryRecord>& records) {
-  std::string out;
-  for (const auto& r : records) out += HistoryBytes(r);
-  return out;
+  return Concatenated(records, HistoryBytes);
 }
-
 std::string LastCallFile(const std::vector<LastCallRecord>& records) {
-  std::string out;
-  for (const auto& r : records) out += LastCallBytes(r);
-  return out;
+  return Concatenated(records, LastCallBytes);
+}
+std::string LastOn120File(const std::vector<LastOn120>& records) {
+  return Concatenated(records, LastOn120Bytes);
+}
+std::string History120File(const std::vector<HistoryRecord>& records) {
+  return Concatenated(records, History120Bytes);
 }
 
 std::string SettingsFile(const std::vector<std::string>& lines) {

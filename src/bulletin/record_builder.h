@@ -24,6 +24,25 @@ std::string LastOnFile(const std::vector<LastOnRecord>& records);
 std::string HistoryFile(const std::vector<HistoryRecord>& records);
 std::string LastCallFile(const std::vector<LastCallRecord>& records);
 
+// A LASTON.DAT record of BBS versions 1.20 and later, in the values the BBS
+// stores; the decoder turns speed and logon into the texts the rows show.
+struct LastOn120 {
+  int32_t number = 0;
+  std::string name;
+  std::string city;
+  int32_t speed = 0;  // 0: a local logon
+  int32_t logon = 0;  // seconds since 1970 of the BBS's clock
+  uint8_t new_user = 0;
+  uint8_t invisible = 0;
+};
+
+// The 128- and 132-byte records; the early layout's counts are the low 16
+// bits of each, the 1.20 layout's the whole.
+std::string LastOn120Bytes(const LastOn120& record, uint8_t filler = 0xEE);
+std::string History120Bytes(const HistoryRecord& record, uint8_t filler = 0xEE);
+std::string LastOn120File(const std::vector<LastOn120>& records);
+std::string History120File(const std::vector<HistoryRecord>& records);
+
 // Each line followed by CR LF.
 std::string SettingsFile(const std::vector<std::string>& lines);
 // The fourteen values in file order, and the file that holds them.

@@ -1,8 +1,10 @@
-// Decoding and reading the BBS's records.
+// Decoding and reading the BBS's records, in either layout.
 #include "bulletin/records.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -14,16 +16,76 @@ int32_t I32(const uint8_t* p) {
   return static_cast<int32_t>(v);
 }
 
-// The whole span is copied, a fixed size the compiler turns into a few
-// moves; the bytes past the length are never shown.
+// The copy below takes N - 1 bytes after each length byte, whatever the
+// field's own span: it must stay inside the record.
+template <size_t N>
+constexpr bool CopyFits(StringField field, size_t record_size) {
+  return field.offset + N <= record_size;
+}
+static_assert(CopyFits<kLastOnName.span>(kLastOnName, kLastOnSize));
+static_assert(CopyFits<kLastOnCity.span>(kLastOnCity, kLastOnSize));
+static_assert(CopyFits<kSpeedTextSpan>(kLastOnSpeed, kLastOnSize));
+static_assert(CopyFits<kLastOnTime.span>(kLastOnTime, kLastOnSize));
+static_assert(CopyFits<kLastOnName.span>(kLastOn120Name, kLastOn120Size));
+static_assert(CopyFits<kLastOnCity.span>(kLastOn120City, kLastOn120Size));
+
+// The buffer's whole room is copied, a fixed size the compiler turns into a
+// few moves; the length keeps to the field's span, and the bytes past it
+// are never shown.
 template <size_t N>
 void ShortString(const uint8_t* record, StringField field, FieldText<N>& into) {
   const uint8_t* p = record + field.offset;
-  into.length = static_cast<uint8_t>(std::min<size_t>(p[0], N - 1));
+  into.length = static_cast<uint8_t>(std::min<size_t>(p[0], field.span - 1));
   std::memcpy(into.chars, p + 1, N - 1);
 }
 
+template <size_t N>
+void Decimal(int32_t value, FieldText<N>& into) {
+  char* end = std::to_chars(std::begin(into.chars), std::end(into.chars), value).ptr;
+  into.length = static_cast<uint8_t>(end - into.chars);
+}
+
+// 0 is a logon at the BBS's own keyboard.
+void SpeedText(int32_t speed, FieldText<kSpeedTextSpan>& into) {
+  if (speed == 0)
+    into = "Local";
+  else
+    Decimal(speed, into);
+}
+
+// "hh:mm" of the seconds as they stand, with no zone. A time before 1970
+// is the hour and minute it names.
+template <size_t N>
+void ClockText(int32_t seconds, FieldText<N>& into) {
+  static_assert(N - 1 >= 5);
+  constexpr int64_t kDay = 24 * 60 * 60;
+  int64_t of_day = ((static_cast<int64_t>(seconds) % kDay) + kDay) % kDay;
+  int hours = static_cast<int>(of_day / 3600), minutes = static_cast<int>(of_day / 60 % 60);
+  into.chars[0] = static_cast<char>('0' + hours / 10);
+  into.chars[1] = static_cast<char>('0' + hours % 10);
+  into.chars[2] = ':';
+  into.chars[3] = static_cast<char>('0' + minutes / 10);
+  into.chars[4] = static_cast<char>('0' + minutes % 10);
+  into.length = 5;
+}
+
+// A size that is a whole, non-zero number of records of `record`.
+bool Fits(int64_t bytes, size_t record) {
+  return bytes > 0 && bytes % static_cast<int64_t>(record) == 0;
+}
+
 }  // namespace
+
+RecordLayout LayoutOfSizes(int64_t laston_bytes, int64_t history_bytes) {
+  bool laston_120 = Fits(laston_bytes, kLastOn120Size) && !Fits(laston_bytes, kLastOnSize);
+  bool history_120 =
+      Fits(history_bytes, kHistory120Size) && !Fits(history_bytes, kHistorySize);
+  bool laston_1993 = Fits(laston_bytes, kLastOnSize) && !Fits(laston_bytes, kLastOn120Size);
+  bool history_1993 =
+      Fits(history_bytes, kHistorySize) && !Fits(history_bytes, kHistory120Size);
+  bool only_120 = (laston_120 || history_120) && !(laston_1993 || history_1993);
+  return only_120 ? RecordLayout::k120 : RecordLayout::k1993;
+}
 
 void DecodeLastOn(const uint8_t* bytes, LastOnRecord& r) {
   r.number = I32(bytes);
@@ -32,16 +94,30 @@ void DecodeLastOn(const uint8_t* bytes, LastOnRecord& r) {
   ShortString(bytes, kLastOnSpeed, r.speed);
   ShortString(bytes, kLastOnTime, r.time);
   r.new_user = bytes[kLastOnNewUser];
+  r.invisible = false;
+}
+
+void DecodeLastOn120(const uint8_t* bytes, LastOnRecord& r) {
+  r.number = I32(bytes + kLastOn120Number);
+  ShortString(bytes, kLastOn120Name, r.name);
+  ShortString(bytes, kLastOn120City, r.city);
+  SpeedText(I32(bytes + kLastOn120Speed), r.speed);
+  ClockText(I32(bytes + kLastOn120Logon), r.time);
+  r.new_user = bytes[kLastOn120NewUser] != 0 ? 1 : 0;
+  r.invisible = bytes[kLastOn120Invisible] != 0;
 }
 
 HistoryRecord DecodeHistory(const uint8_t* bytes) {
   HistoryRecord r;
-  r.calls = U16(bytes + 21);
-  r.new_users = U16(bytes + 23);
-  r.posts = U16(bytes + 25);
-  r.feedback = U16(bytes + 29);
-  r.uploads = U16(bytes + 33);
-  r.downloads = U16(bytes + 35);
+  for (size_t i = 0; i < std::size(kHistoryCounts); ++i)
+    r.*kHistoryCounts[i] = U16(bytes + kHistoryCountOffsets[i]);
+  return r;
+}
+
+HistoryRecord DecodeHistory120(const uint8_t* bytes) {
+  HistoryRecord r;
+  for (size_t i = 0; i < std::size(kHistoryCounts); ++i)
+    r.*kHistoryCounts[i] = I32(bytes + kHistory120CountOffsets[i]);
   return r;
 }
 
@@ -54,9 +130,13 @@ void DecodeLastCall(const uint8_t* bytes, LastCallRecord& r) {
   r.point = U16(bytes + 78);
 }
 
-void ReadLastOn(RecordFile& laston, int16_t index, LastOnRecord& buffer) {
+void ReadLastOn(RecordFile& laston, RecordLayout layout, int16_t index, LastOnRecord& buffer) {
   laston.Seek(index);
-  DecodeLastOn(laston.ReadInPlace(), buffer);
+  const uint8_t* bytes = laston.ReadInPlace();
+  if (layout == RecordLayout::k120)
+    DecodeLastOn120(bytes, buffer);
+  else
+    DecodeLastOn(bytes, buffer);
 }
 
 void ReadLastCall(RecordFile& lastcall, int16_t index, LastCallRecord& buffer) {
@@ -66,16 +146,17 @@ void ReadLastCall(RecordFile& lastcall, int16_t index, LastCallRecord& buffer) {
   DecodeLastCall(buf, buffer);
 }
 
-HistoryRecord ReadTodayHistory(RecordFile& history) {
-  uint8_t buf[kHistorySize];
+HistoryRecord ReadTodayHistory(RecordFile& history, RecordLayout layout) {
+  uint8_t buf[kHistory120Size];
+  const int64_t record = static_cast<int64_t>(HistorySize(layout));
   int64_t size = history.SizeInBytes();
-  int64_t whole = size / static_cast<int64_t>(kHistorySize);
+  int64_t whole = size / record;
   // An empty file or a partial last record: the read of the first record
   // that is not whole fails as the scan's would. Should the BBS have grown
   // the file meanwhile, that record is whole now and is the latest one.
-  bool complete = whole > 0 && size % static_cast<int64_t>(kHistorySize) == 0;
+  bool complete = whole > 0 && size % record == 0;
   history.Seek(complete ? whole - 1 : whole);
   history.Read(buf);
   history.Close();
-  return DecodeHistory(buf);
+  return layout == RecordLayout::k120 ? DecodeHistory120(buf) : DecodeHistory(buf);
 }

@@ -1,13 +1,16 @@
 // The BBS's record files as the bulletin run reads them: LASTON.DAT (recent
 // callers), HISTORY.DAT (one record of counters per day, today's last) and
-// the mail front end's LASTCALL.FD. Only the fields the bulletins show are
+// the mail front end's LASTCALL.FD. LASTON.DAT and HISTORY.DAT come in two
+// layouts, the early one and that of BBS versions 1.20 and later; one is
+// chosen per run and decoded into the same records, so the writers never
+// know which they came from. Only the fields the bulletins show are
 // decoded; the rest of each record is opaque.
 //
 // All integers are little-endian. A short string of span n is a length byte
 // L and L characters; a damaged L above n - 1 gives the n - 1 bytes after
 // the length byte, never bytes of the next field.
 //
-// LastOnRecord, 92 bytes:
+// LastOnRecord, early layout, 92 bytes:
 //   offset span  field
 //      0     4   caller number, signed 32-bit
 //      4    39   name, short string
@@ -16,7 +19,7 @@
 //     80    11   logon time text, short string
 //     91     1   new-user flag: 1 is new, any other value is not
 //
-// HistoryRecord, 45 bytes (bytes 0-20, 27-28, 31-32, 37-44 unused):
+// HistoryRecord, early layout, 45 bytes (0-20, 27-28, 31-32, 37-44 unused):
 //   offset span  field (unsigned 16-bit counts of the day)
 //     21     2   calls
 //     23     2   new users
@@ -24,6 +27,32 @@
 //     29     2   feedback
 //     33     2   uploads
 //     35     2   downloads
+//
+// LastOnRecord, 1.20 layout, 128 bytes:
+//   offset span  field
+//      0     1   node (unused)
+//      1    37   name, short string
+//     38    31   where the caller calls from, short string
+//     69     4   caller number, signed 32-bit
+//     73     4   user id (unused)
+//     77     4   connect speed, signed 32-bit: 0 is a local logon, any
+//                other value is shown as its decimal number
+//     81     4   logon time, signed 32-bit seconds since 1970 of the BBS's
+//                wall clock, which has no zone: shown as "hh:mm" as it
+//                stands, whatever zone the host is in
+//     85     4   logoff time (unused)
+//     89     1   new user: any value but 0
+//     90     1   invisible: any value but 0; the bulletins leave it out
+//     91    37   the call's counters and reserved bytes (unused)
+//
+// HistoryRecord, 1.20 layout, 132 bytes (0-7, 20-23, 28-31, 40-131 unused):
+//   offset span  field (signed 32-bit counts of the day)
+//      8     4   callers
+//     12     4   new users
+//     16     4   posts
+//     24     4   feedback
+//     32     4   uploads
+//     36     4   downloads
 //
 // LastCallRecord, 84 bytes (80-83 unused); record 1 is the last outbound
 // mail call, record 0 the last inbound one:
@@ -45,9 +74,27 @@
 
 #include "shell/files.h"
 
+// The two layouts of LASTON.DAT and HISTORY.DAT.
+enum class RecordLayout { k1993, k120 };
+
 constexpr size_t kLastOnSize = 92;
 constexpr size_t kHistorySize = 45;
+constexpr size_t kLastOn120Size = 128;
+constexpr size_t kHistory120Size = 132;
 constexpr size_t kLastCallSize = 84;
+
+constexpr size_t LastOnSize(RecordLayout layout) {
+  return layout == RecordLayout::k120 ? kLastOn120Size : kLastOnSize;
+}
+constexpr size_t HistorySize(RecordLayout layout) {
+  return layout == RecordLayout::k120 ? kHistory120Size : kHistorySize;
+}
+
+// The layout a run takes when none is asked for, from the two files' sizes
+// in bytes: 1.20 when one of them fits only that layout and neither fits
+// only the early one; the early layout in every other case, a damaged file
+// and one that fits both included.
+RecordLayout LayoutOfSizes(int64_t laston_bytes, int64_t history_bytes);
 
 // Field offsets and spans, shared with the code that builds test files.
 struct StringField {
@@ -59,8 +106,19 @@ constexpr StringField kLastOnCity{43, 31};
 constexpr StringField kLastOnSpeed{74, 6};
 constexpr StringField kLastOnTime{80, 11};
 constexpr size_t kLastOnNewUser = 91;
+constexpr StringField kLastOn120Name{1, 37};
+constexpr StringField kLastOn120City{38, 31};
+constexpr size_t kLastOn120Number = 69;
+constexpr size_t kLastOn120Speed = 77;
+constexpr size_t kLastOn120Logon = 81;
+constexpr size_t kLastOn120NewUser = 89;
+constexpr size_t kLastOn120Invisible = 90;
 constexpr StringField kLastCallSystem{0, 31};
 constexpr StringField kLastCallSecond{31, 41};
+
+// The speed as text: the early field's five characters, or a 1.20 speed's
+// decimal number, at most 11 characters ("-2147483648").
+constexpr size_t kSpeedTextSpan = 12;
 
 // The text of a short-string field of span N, held in place as the record
 // holds it: at most N - 1 characters. A decode copies the span whole, with
@@ -89,19 +147,29 @@ struct LastOnRecord {
   int32_t number = 0;
   FieldText<kLastOnName.span> name;
   FieldText<kLastOnCity.span> city;
-  FieldText<kLastOnSpeed.span> speed;
+  FieldText<kSpeedTextSpan> speed;
   FieldText<kLastOnTime.span> time;
-  uint8_t new_user = 0;
+  uint8_t new_user = 0;    // 1 marks a new caller
+  bool invisible = false;  // the caller's row is not written
 };
 
+// Counts of the day; a count outside every range of the statistics line,
+// a negative one included, is left out of it.
 struct HistoryRecord {
-  uint16_t calls = 0;
-  uint16_t new_users = 0;
-  uint16_t posts = 0;
-  uint16_t feedback = 0;
-  uint16_t uploads = 0;
-  uint16_t downloads = 0;
+  int32_t calls = 0;
+  int32_t new_users = 0;
+  int32_t posts = 0;
+  int32_t feedback = 0;
+  int32_t uploads = 0;
+  int32_t downloads = 0;
 };
+
+// The six counts in HistoryRecord's order, and their offsets in each layout.
+constexpr int32_t HistoryRecord::*kHistoryCounts[] = {
+    &HistoryRecord::calls,    &HistoryRecord::new_users, &HistoryRecord::posts,
+    &HistoryRecord::feedback, &HistoryRecord::uploads,   &HistoryRecord::downloads};
+constexpr size_t kHistoryCountOffsets[] = {21, 23, 25, 29, 33, 35};
+constexpr size_t kHistory120CountOffsets[] = {8, 12, 16, 24, 32, 36};
 
 struct LastCallRecord {
   FieldText<kLastCallSystem.span> system_name;
@@ -115,15 +183,18 @@ struct LastCallRecord {
 // Decoders over one whole record's bytes, into a buffer that is reused
 // from record to record.
 void DecodeLastOn(const uint8_t* bytes, LastOnRecord& into);
+void DecodeLastOn120(const uint8_t* bytes, LastOnRecord& into);
 HistoryRecord DecodeHistory(const uint8_t* bytes);
+HistoryRecord DecodeHistory120(const uint8_t* bytes);
 void DecodeLastCall(const uint8_t* bytes, LastCallRecord& into);
 
-// Seek to record `index` of an open file and read it into the buffer; a
-// negative index or one at or beyond the last record is run-time error 100.
-void ReadLastOn(RecordFile& laston, int16_t index, LastOnRecord& buffer);
+// Seek to record `index` of a file opened with its layout's record size and
+// read it into the buffer; a negative index or one at or beyond the last
+// record is run-time error 100.
+void ReadLastOn(RecordFile& laston, RecordLayout layout, int16_t index, LastOnRecord& buffer);
 void ReadLastCall(RecordFile& lastcall, int16_t index, LastCallRecord& buffer);
 
 // The last record of the open HISTORY.DAT, which is then closed. Reads that
 // record only: an empty file, or one whose size is not a whole number of
 // records, fails with 100 as a scan of every record would.
-HistoryRecord ReadTodayHistory(RecordFile& history);
+HistoryRecord ReadTodayHistory(RecordFile& history, RecordLayout layout);

@@ -23,13 +23,24 @@ LastCallRecord DecodeLastCall(const uint8_t* bytes) {
 }
 LastOnRecord ReadLastOn(RecordFile& f, int16_t index) {
   LastOnRecord r;
-  ::ReadLastOn(f, index, r);
+  ::ReadLastOn(f, RecordLayout::k1993, index, r);
   return r;
 }
+HistoryRecord ReadTodayHistory(RecordFile& f) { return ::ReadTodayHistory(f, RecordLayout::k1993); }
 LastCallRecord ReadLastCall(RecordFile& f, int16_t index) {
   LastCallRecord r;
   ::ReadLastCall(f, index, r);
   return r;
+}
+
+void ExpectFields(const LastOnRecord& r, const LastOnRecord& expected) {
+  EXPECT_EQ(r.number, expected.number);
+  EXPECT_EQ(r.name, expected.name);
+  EXPECT_EQ(r.city, expected.city);
+  EXPECT_EQ(r.speed, expected.speed);
+  EXPECT_EQ(r.time, expected.time);
+  EXPECT_EQ(r.new_user, expected.new_user);
+  EXPECT_EQ(r.invisible, expected.invisible);
 }
 
 TEST(DecodeLastOn, ReadsEveryFieldAtItsOffset) {
@@ -46,13 +57,7 @@ TEST(DecodeLastOn, ReadsEveryFieldAtItsOffset) {
   for (const Case& c : cases) {
     auto bytes = Bytes(LastOnBytes(c.record));
     ASSERT_EQ(bytes.size(), 92u);
-    LastOnRecord r = DecodeLastOn(bytes.data());
-    EXPECT_EQ(r.number, c.record.number);
-    EXPECT_EQ(r.name, c.record.name);
-    EXPECT_EQ(r.city, c.record.city);
-    EXPECT_EQ(r.speed, c.record.speed);
-    EXPECT_EQ(r.time, c.record.time);
-    EXPECT_EQ(r.new_user, c.record.new_user);
+    ExpectFields(DecodeLastOn(bytes.data()), c.record);
   }
 }
 
@@ -124,6 +129,179 @@ TEST(DecodeLastCall, FieldsAndDamagedLengths) {
   EXPECT_EQ(r.second_text, std::string(40, 'T'));
 }
 
+LastOnRecord DecodeLastOn120(const std::string& bytes) {
+  LastOnRecord r;
+  auto b = Bytes(bytes);
+  ::DecodeLastOn120(b.data(), r);
+  return r;
+}
+
+TEST(DecodeLastOn120, ReadsEveryFieldAtItsOffset) {
+  struct Case {
+    LastOn120 stored;
+    LastOnRecord shown;  // what the rows take
+  };
+  const Case cases[] = {
+      {{1187, "Marla Quickfoot", "Duluth, MN", 33600, 85920, 1, 0},
+       {1187, "Marla Quickfoot", "Duluth, MN", "33600", "23:52", 1, false}},
+      {{12, "Sysop", "Local", 0, 0, 0, 0}, {12, "Sysop", "Local", "Local", "00:00", 0, false}},
+      {{-5, "", "", 115200, 59, 255, 1}, {-5, "", "", "115200", "00:00", 1, true}},
+      {{100000, "N", "P", -2400, 60, 2, 255}, {100000, "N", "P", "-2400", "00:01", 1, true}},
+      {{INT32_MIN, std::string(36, 'x'), std::string(30, 'y'), INT32_MIN, INT32_MIN, 0, 0},
+       {INT32_MIN, std::string(36, 'x'), std::string(30, 'y'), "-2147483648", "20:45", 0,
+        false}},
+      {{INT32_MAX, "Name", "Place", INT32_MAX, INT32_MAX, 0, 0},
+       {INT32_MAX, "Name", "Place", "2147483647", "03:14", 0, false}},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = LastOn120Bytes(c.stored);
+    ASSERT_EQ(bytes.size(), 128u);
+    SCOPED_TRACE(c.stored.name);
+    ExpectFields(DecodeLastOn120(bytes), c.shown);
+  }
+}
+
+TEST(DecodeLastOn120, FieldsAtTheirOffsetsSpelledOut) {
+  // Built by hand, not by the builder, which shares the decoder's offsets.
+  std::string bytes(128, '\x7E');
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  bytes.replace(1, 6, "\x05" "Alice");
+  bytes.replace(38, 5, "\x04" "Rome");
+  put32(69, 4321);
+  put32(77, 19200);
+  put32(81, 7 * 3600 + 8 * 60);
+  bytes[89] = '\0';
+  bytes[90] = '\0';
+  LastOnRecord r = DecodeLastOn120(bytes);
+  ExpectFields(r, {4321, "Alice", "Rome", "19200", "07:08", 0, false});
+  bytes[89] = '\x01';
+  bytes[90] = '\x02';
+  r = DecodeLastOn120(bytes);
+  EXPECT_EQ(r.new_user, 1);
+  EXPECT_TRUE(r.invisible);
+}
+
+TEST(DecodeLastOn120, LogonTimeIsTheClockOfTheSecondsWithNoZone) {
+  struct Case {
+    int32_t seconds;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {0, "00:00"},          {59, "00:00"},           {60, "00:01"},
+      {3599, "00:59"},       {3600, "01:00"},         {43200, "12:00"},
+      {86340, "23:59"},      {86399, "23:59"},        {86400, "00:00"},
+      {1700000000, "22:13"},  // 14 November 2023
+      {-1, "23:59"},         {-60, "23:59"},          {-61, "23:58"},
+      {-86400, "00:00"},     {-86401, "23:59"},
+  };
+  for (const Case& c : cases) {
+    LastOn120 stored;
+    stored.logon = c.seconds;
+    EXPECT_EQ(DecodeLastOn120(LastOn120Bytes(stored)).time, c.shown) << c.seconds;
+  }
+}
+
+TEST(DecodeLastOn120, DamagedLengthBytesStayInsideTheirFields) {
+  std::string bytes(128, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('!' + i);
+  for (StringField f : {kLastOn120Name, kLastOn120City}) bytes[f.offset] = '\xFF';
+  LastOnRecord r = DecodeLastOn120(bytes);
+  EXPECT_EQ(r.name, bytes.substr(2, 36));
+  EXPECT_EQ(r.city, bytes.substr(39, 30));
+}
+
+TEST(DecodeLastOn120, ARecordReusedForTheNextKeepsNothingOfIt) {
+  // The run decodes every record into one buffer.
+  LastOnRecord r;
+  auto early = Bytes(LastOnBytes({7, "Early", "Town", "14400", "11:20 pm", 1}));
+  ::DecodeLastOn(early.data(), r);
+  auto b = Bytes(LastOn120Bytes({8, "Now", "City", 0, 3600, 0, 1}));
+  ::DecodeLastOn120(b.data(), r);
+  EXPECT_EQ(r.speed, "Local");
+  EXPECT_EQ(r.time, "01:00");
+  EXPECT_EQ(r.new_user, 0);
+  EXPECT_TRUE(r.invisible);
+  ::DecodeLastOn(early.data(), r);
+  EXPECT_EQ(r.speed, "14400");
+  EXPECT_FALSE(r.invisible);
+}
+
+TEST(DecodeHistory120, SignedCountersAtTheirOffsetsOnly) {
+  std::string bytes(132, '\xFF');
+  const struct {
+    size_t offset;
+    int32_t value;
+  } fields[] = {{8, 1000}, {12, 2}, {16, 0x01020304}, {24, -2}, {32, 42}, {36, INT32_MIN}};
+  for (auto f : fields)
+    for (size_t i = 0; i < 4; ++i)
+      bytes[f.offset + i] = static_cast<char>((static_cast<uint32_t>(f.value) >> (8 * i)) & 0xFF);
+  auto b = Bytes(bytes);
+  HistoryRecord r = DecodeHistory120(b.data());
+  EXPECT_EQ(r.calls, 1000);
+  EXPECT_EQ(r.new_users, 2);
+  EXPECT_EQ(r.posts, 0x01020304);
+  EXPECT_EQ(r.feedback, -2);
+  EXPECT_EQ(r.uploads, 42);
+  EXPECT_EQ(r.downloads, INT32_MIN);
+}
+
+TEST(DecodeHistory, EveryCountFromItsOwnBytesInBothLayouts) {
+  // Every byte holds its own offset, so a count read one byte off shows.
+  std::string bytes(132, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i);
+  auto b = Bytes(bytes);
+  auto u16 = [](int at) { return at | (at + 1) << 8; };
+  auto i32 = [](int at) { return at | (at + 1) << 8 | (at + 2) << 16 | (at + 3) << 24; };
+  struct Case {
+    HistoryRecord decoded;
+    HistoryRecord expected;  // calls, new users, posts, feedback, uploads, downloads
+  };
+  const Case cases[] = {
+      {DecodeHistory(b.data()), {u16(21), u16(23), u16(25), u16(29), u16(33), u16(35)}},
+      {DecodeHistory120(b.data()), {i32(8), i32(12), i32(16), i32(24), i32(32), i32(36)}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.decoded.calls, c.expected.calls);
+    EXPECT_EQ(c.decoded.new_users, c.expected.new_users);
+    EXPECT_EQ(c.decoded.posts, c.expected.posts);
+    EXPECT_EQ(c.decoded.feedback, c.expected.feedback);
+    EXPECT_EQ(c.decoded.uploads, c.expected.uploads);
+    EXPECT_EQ(c.decoded.downloads, c.expected.downloads);
+  }
+}
+
+TEST(LayoutOfSizes, OnlyASizeThatFitsTheNewLayoutAloneDecides) {
+  using enum RecordLayout;
+  struct Case {
+    int64_t laston, history;
+    RecordLayout layout;
+  };
+  const Case cases[] = {
+      {7 * 92, 2 * 45, k1993},
+      {10 * 128, 3 * 132, k120},
+      {10 * 128, 1980, k120},      // HISTORY.DAT fits both: LASTON.DAT decides
+      {2944, 1980, k1993},         // both fit both
+      {2944, 10 * 132, k120},      // LASTON.DAT fits both: HISTORY.DAT decides
+      {2944, 30 * 45, k1993},
+      {10 * 128, 30 * 45, k1993},  // the two disagree
+      {7 * 92, 10 * 132, k1993},
+      {10 * 128, 0, k120},         // an empty HISTORY.DAT fits nothing
+      {0, 10 * 132, k120},
+      {0, 0, k1993},
+      {10 * 128 + 1, 10 * 132 + 1, k1993},  // damaged: neither fits anything
+      {10 * 128, 10 * 132 + 7, k120},
+      {7 * 92 + 5, 2 * 45, k1993},
+      {128, 132, k120},
+      {92, 45, k1993},
+      {92 * 128, 45 * 132, k1993},
+      {-1, -1, k1993},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(LayoutOfSizes(c.laston, c.history), c.layout) << c.laston << " " << c.history;
+}
+
 class RecordFileTest : public ::testing::Test {
  protected:
   ScratchDir dir;
@@ -157,6 +335,42 @@ TEST_F(RecordFileTest, ReadLastCallSingleRecordFailsAtIndexOne) {
 }
 
 HistoryRecord Day(uint16_t calls) { return {calls, 1, 2, 3, 4, 5}; }
+
+TEST_F(RecordFileTest, CurrentLayoutReadsByIndexPastTheEndsAndTodayLast) {
+  WriteFileBytes("LASTON.DAT", LastOn120File({{10, "Zero", "", 0, 0, 0, 0},
+                                              {11, "One", "", 2400, 0, 0, 0},
+                                              {12, "Two", "", 0, 0, 0, 0}}));
+  RecordFile f;
+  f.Assign("LASTON.DAT");
+  f.Open(kLastOn120Size);
+  LastOnRecord r;
+  ReadLastOn(f, RecordLayout::k120, 2, r);
+  EXPECT_EQ(r.name, "Two");
+  ReadLastOn(f, RecordLayout::k120, 1, r);
+  EXPECT_EQ(r.speed, "2400");
+  EXPECT_EQ(r.number, 11);
+  for (int16_t index : {int16_t{3}, int16_t{-1}, int16_t{32767}, int16_t{-32768}}) {
+    Ending e = RunCommand([&] { ReadLastOn(f, RecordLayout::k120, index, r); });
+    EXPECT_EQ(e.code, 100) << index;
+  }
+
+  std::string days = History120File({Day(1), Day(2), {-3, 0, 0, 0, 0, 70000}});
+  for (size_t length = 0; length <= days.size(); ++length) {
+    WriteFileBytes("HISTORY.DAT", days.substr(0, length));
+    RecordFile h;
+    h.Assign("HISTORY.DAT");
+    h.Open(kHistory120Size);
+    if (length > 0 && length % kHistory120Size == 0) {
+      HistoryRecord today = ReadTodayHistory(h, RecordLayout::k120);
+      EXPECT_EQ(today.calls, length == days.size() ? -3 : static_cast<int>(length / 132)) << length;
+      EXPECT_FALSE(h.IsOpen());
+      continue;
+    }
+    Ending e = RunCommand([&] { ReadTodayHistory(h, RecordLayout::k120); });
+    EXPECT_EQ(e.kind, Ending::kRunError) << length;
+    EXPECT_EQ(e.code, 100) << length;
+  }
+}
 
 TEST_F(RecordFileTest, TodayIsTheLastRecordAndTheFileIsClosed) {
   for (size_t days : {1u, 2u, 7u}) {

@@ -36,6 +36,29 @@ void ReadRemainingSettings(RunState& run) {
   ReadSettingLines(file, kCallerCountLine + 1, kSettingCount, run.settings);
 }
 
+// LASTON.DAT, then HISTORY.DAT, each with the record size of the layout,
+// which holds for the whole run. Auto decides from the sizes of the files
+// as first opened, before any record is read.
+void OpenBbsFiles(RunState& run, RecordsChoice records) {
+  run.layout = records == RecordsChoice::k120 ? RecordLayout::k120 : RecordLayout::k1993;
+  run.laston.Open(LastOnSize(run.layout));
+  run.history.Open(HistorySize(run.layout));
+  if (records == RecordsChoice::kAuto) {
+    run.layout = LayoutOfSizes(run.laston.SizeInBytes(), run.history.SizeInBytes());
+    if (run.layout != RecordLayout::k1993) {
+      run.laston.Open(LastOnSize(run.layout));
+      run.history.Open(HistorySize(run.layout));
+    }
+  }
+  if (run.layout == RecordLayout::k120) {
+    std::string why = records == RecordsChoice::kAuto ? "by their sizes"
+                                                      : std::string("as ") + kRecordsVariable +
+                                                            "=1.20 asks";
+    NoteForStandardError("LASTON.DAT and HISTORY.DAT read as the 128- and 132-byte records of "
+                         "BBS versions 1.20 and later, " + why);
+  }
+}
+
 void WriteBulletinRow(RunState& run, size_t which, int row) {
   const BulletinForm& form = kBulletinForms[which];
   TextFile& file = run.bulletins[which];
@@ -67,7 +90,7 @@ bool IsNoMailer(const std::string& value) {
   return value == "NO" || value == "nO" || value == "no" || value == "No";
 }
 
-void RunBulletins() {
+void RunBulletins(RecordsChoice records) {
   RunState run;
   Settings& s = run.settings;
   run.settings_file.Assign(kSettingsFileName);
@@ -83,10 +106,9 @@ void RunBulletins() {
 
   std::string laston_path = InDirectory(s.DataDir, kLastOnFileName);
   run.laston.Assign(laston_path);
-  run.laston.Open(kLastOnSize);
   run.history.Assign(InDirectory(s.DataDir, kHistoryFileName));
-  run.history.Open(kHistorySize);
-  run.today = ReadTodayHistory(run.history);
+  OpenBbsFiles(run, records);
+  run.today = ReadTodayHistory(run.history, run.layout);
 
   ShowBanner();
   SetColor(140);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bulletin/records.h"
+#include "bulletin/records_choice.h"
 #include "settings/settings_file.h"
 #include "shell/files.h"
 
@@ -20,6 +21,7 @@ struct RunState {
 
   TextFile settings_file;
   TextFile bulletins[3];  // .ASC, .ANS, .AVT
+  RecordLayout layout = RecordLayout::k1993;  // of LASTON.DAT and HISTORY.DAT
   RecordFile laston;
   RecordFile history;
   RecordFile lastcall;  // assigned only when mail lines are wanted
@@ -36,5 +38,7 @@ bool IsNo(const std::string& value);        // "N" or "n"
 bool IsNoMailer(const std::string& value);  // "NO", "nO", "no" or "No"
 
 // Ends the process with exit code 0, or through RunError. A bulletin it did
-// not finish keeps its previous content.
-[[noreturn]] void RunBulletins();
+// not finish keeps its previous content. The record layouts are chosen once,
+// when LASTON.DAT and HISTORY.DAT are opened; a layout other than the early
+// one is named on standard error.
+[[noreturn]] void RunBulletins(RecordsChoice records = RecordsChoice::kAuto);

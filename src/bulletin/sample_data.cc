@@ -19,18 +19,20 @@
 
 namespace {
 
-// Record 0 is the latest caller, as the BBS keeps them.
+// Record 0 is the latest caller, as the BBS keeps them. Logon times are
+// "hh:mm", the width the rows are laid out for; one name and one place are
+// 22 characters, the widest that still line up.
 const std::vector<LastOnRecord> kCallers = {
-    {1187, "Marla Quickfoot", "Duluth, MN", "28800", "11:52 pm", 0},
-    {1186, "Ozzie Bramble", "Thunder Bay, ON", "14400", "11:20 pm", 1},
-    {1042, "The Gray Modem", "Superior, WI", "2400", "10:47 pm", 0},
-    {977, "Ingrid Halvorsen", "Two Harbors, MN", "9600", "09:31 pm", 0},
-    {12, "Sysop", "Local", "Local", "08:05 pm", 0},
-    {563, "Buck Larrabee", "Ashland, WI", "16800", "07:44 pm", 0},
-    {1185, "Pixel Pirate", "Hibbing, MN", "33600", "06:12 pm", 1},
-    {88, "Dot Matrix", "Cloquet, MN", "1200", "05:58 pm", 0},
-    {731, "Loon Lake Larry", "Ely, MN", "19200", "04:40 pm", 0},
-    {1003, "Juniper Ash", "Grand Marais, MN", "14400", "03:15 pm", 0},
+    {1187, "Marla Quickfoot", "Duluth, MN", "28800", "23:52", 0},
+    {1186, "Ozzie Bramble", "Thunder Bay, ON", "14400", "23:20", 1},
+    {1042, "The Gray Modem", "Superior, WI", "2400", "22:47", 0},
+    {977, "Ingrid Halvorsen-Lunde", "Two Harbors, MN", "9600", "21:31", 0},
+    {12, "Sysop", "Local", "Local", "20:05", 0},
+    {563, "Buck Larrabee", "Ashland, WI", "16800", "19:44", 0},
+    {1185, "Pixel Pirate", "Hibbing, MN", "33600", "18:12", 1},
+    {88, "Dot Matrix", "Cloquet, MN", "1200", "17:58", 0},
+    {731, "Loon Lake Larry", "Ely, MN", "19200", "16:40", 0},
+    {1003, "Juniper Ash", "Grand Marais, MN 55604", "14400", "15:15", 0},
 };
 
 // The last record is today's.

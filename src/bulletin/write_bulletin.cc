@@ -56,11 +56,12 @@ void AppendDecimal(std::string& out, int64_t value) {
 
 // A statistics item: its label is the lead, the word in colour 12, and
 // spaces that right-align a count of up to `digits` digits, then colour 15
-// for the count. A count of more digits leaves the item out.
+// for the count. A count of more digits, or a negative one, leaves the
+// item out.
 struct StatItem {
   const char* lead;
   const char* word;
-  uint16_t HistoryRecord::*count;
+  int32_t HistoryRecord::*count;
   int digits;
 };
 constexpr StatItem kStats[] = {
@@ -75,9 +76,9 @@ constexpr StatItem kStats[] = {
 std::string StatsLine(const BulletinForm& form, const HistoryRecord& today) {
   std::string line;
   for (const StatItem& item : kStats) {
-    uint16_t count = today.*item.count;
+    int32_t count = today.*item.count;
     int digits = count <= 9 ? 1 : count <= 99 ? 2 : count <= 999 ? 3 : 4;
-    if (digits > item.digits) continue;
+    if (count < 0 || digits > item.digits) continue;
     bool short_label = item.count == &HistoryRecord::uploads && digits == 2;
     line += item.lead;
     line += Code(form, "12");

@@ -295,6 +295,20 @@ TEST(EditorTest, ReadOnlySettingsFileFailsTheSaveWith5) {
   EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"RORORIDO.CFG"});
 }
 
+// Defaults only for a file that is not there: a probe that fails for
+// another reason (the look at the name, an I/O error) ends the editor with
+// that error before anything is written.
+TEST(EditorTest, AFailingProbeWritesNoDefaults) {
+  ScratchDir dir;
+  HostFault fault;
+  fault.FailNth(HostCall::kLstat, 1, EIO);
+  Ending end = Configure("q");
+  EXPECT_TRUE(fault.Fired());
+  EXPECT_EQ(end.kind, Ending::kRunError);
+  EXPECT_EQ(end.code, 162) << end.detail;
+  EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{});
+}
+
 TEST(EditorTest, AnyFailingHostCallOfASaveLeavesTheOldOrTheNewFile) {
   std::vector<std::string> edited = kDefaults;
   edited[2] = "07";

@@ -91,6 +91,8 @@ bool ConsoleFinish(std::string_view trailer) {
 
 void ConsoleFlush() { State().output->Flush(); }
 
+void ActOnBreak() { CheckBreak(); }
+
 void ClearScreen() {
   CheckBreak();
   Screen& s = Model();

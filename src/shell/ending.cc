@@ -23,6 +23,10 @@ Ending EndingOf(const std::function<void()>& command) {
   } catch (const BreakEnd&) {
     ending.kind = Ending::kBreak;
     ending.code = kBreakExitCode;
+  } catch (const RefusalEnd& e) {
+    ending.kind = Ending::kRefused;
+    ending.code = kRefusalExitCode;
+    ending.detail = e.reason;
   } catch (const std::bad_alloc&) {
     // No place: the failing allocation could be anywhere.
     ending.kind = Ending::kRunError;
@@ -31,6 +35,7 @@ Ending EndingOf(const std::function<void()>& command) {
     ending.message = RunErrorMessage(kHeapOverflow, Place{});
   }
   RemoveTemporaryFiles();
+  ending.notes = TakeNotes();
   return ending;
 }
 
@@ -38,6 +43,8 @@ int FinishProcess(const Ending& ending) {
   // Break cut the last output short: the process ends as Break ends it,
   // and standard error, often the same blocked terminal, is left alone.
   if (ConsoleFinish(ending.message)) return kBreakExitCode;
+  for (const std::string& note : ending.notes)
+    std::fprintf(stderr, "rororido: %s\n", EscapeForLog(note).c_str());
   if (!ending.detail.empty())
     std::fprintf(stderr, "rororido: %s\n", EscapeForLog(ending.detail).c_str());
   return ending.code;

@@ -1,7 +1,8 @@
 // The file layer: DOS-style names mapped onto host paths, text files read
 // line by line and written by whole-file replacement, fixed-size record
-// files opened read-only, and the existence test. Every failure ends the
-// process through RunError, naming the file; `where` is the caller's place.
+// files opened read-only, whole files read, and the existence test. Every
+// failure ends the process through RunError, naming the file; `where` is
+// the caller's place.
 #pragma once
 
 #include "shell/paths.h"
@@ -9,3 +10,4 @@
 #include "shell/replacement.h"
 #include "shell/run_error.h"
 #include "shell/text_file.h"
+#include "shell/whole_file.h"

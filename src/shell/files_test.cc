@@ -548,8 +548,10 @@ TEST(FilesTest, HardLinkedFileIsWrittenInPlace) {
   f.Assign("A.ASC");
   f.Create();
   f.Write(ManyLines('h'));
-  EXPECT_EQ(fault.Count(HostCall::kWrite), 0);  // held until the close
+  // Gathered apart until the close, not held in memory.
+  EXPECT_GT(fault.Count(HostCall::kWrite), 0);
   EXPECT_EQ(ReadFileBytes("A.ASC"), "old");
+  EXPECT_EQ(StatOf("A.ASC").st_size, 3);
   f.Close();
   EXPECT_EQ(StatOf("A.ASC").st_ino, before);
   EXPECT_EQ(StatOf("A.ASC").st_nlink, 2u);
@@ -589,24 +591,40 @@ TEST(FilesTest, WithoutAWritableDirectoryOrTheOwnerTheFileIsWrittenInPlace) {
   EXPECT_FALSE(HasTemporaryFile("."));
 }
 
-TEST(FilesTest, TargetStaysUntilCloseAndWritesStreamToAHiddenFile) {
-  ScratchDir dir;
-  WriteFileBytes("LOGON1.ASC", "old");
-  HostFault fault;
-  TextFile f;
-  f.Assign("LOGON1.ASC");
-  f.Create();
-  std::string text = ManyLines('s', 20000);  // about 1.3 MB
-  f.Write(text);
-  EXPECT_GT(fault.Count(HostCall::kWrite), 0);  // not held in memory
-  EXPECT_EQ(ReadFileBytes("LOGON1.ASC"), "old");
-  std::vector<std::string> names = ListDir(".");
-  ASSERT_EQ(names.size(), 2u);
-  EXPECT_EQ(names[0].rfind(kTemporaryPrefix, 0), 0u);
-  EXPECT_EQ(names[0].find(".ASC"), std::string::npos);
-  f.Close();
-  EXPECT_EQ(ReadFileBytes("LOGON1.ASC"), text);
-  EXPECT_EQ(ListDir("."), std::vector<std::string>{"LOGON1.ASC"});
+// The content streams to a file without a name; only where the file system
+// has no unnamed files (the seam says EOPNOTSUPP) to a hidden one that
+// tells this process and machine.
+TEST(FilesTest, TargetStaysUntilCloseAndWritesStreamToAnUnnamedOrHiddenFile) {
+  for (bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "hidden");
+    ScratchDir dir;
+    WriteFileBytes("LOGON1.ASC", "old");
+    HostFault fault;
+    if (!unnamed) fault.FailNth(HostCall::kOpen, 1, EOPNOTSUPP);
+    TextFile f;
+    f.Assign("LOGON1.ASC");
+    f.Create();
+    std::string text = ManyLines('s', 20000);  // about 1.3 MB
+    f.Write(text);
+    EXPECT_GT(fault.Count(HostCall::kWrite), 0);  // not held in memory
+    EXPECT_EQ(fault.Fired(), !unnamed);
+    EXPECT_EQ(ReadFileBytes("LOGON1.ASC"), "old");
+    std::vector<std::string> names = ListDir(".");
+    ASSERT_EQ(names.size(), unnamed ? 1u : 2u);
+    if (!unnamed) {
+      EXPECT_EQ(names[0].rfind(kTemporaryPrefix, 0), 0u);
+      EXPECT_EQ(names[0].find(".ASC"), std::string::npos);
+      HiddenNameOwner owner;
+      ASSERT_TRUE(ParseHiddenName(names[0], &owner)) << names[0];
+      EXPECT_EQ(owner.pid, getpid());
+      char host[256] = {};
+      gethostname(host, sizeof host - 1);
+      EXPECT_EQ(owner.host, host);
+    }
+    f.Close();
+    EXPECT_EQ(ReadFileBytes("LOGON1.ASC"), text);
+    EXPECT_EQ(ListDir("."), std::vector<std::string>{"LOGON1.ASC"});
+  }
 }
 
 TEST(FilesTest, AnEndBeforeTheCloseLeavesTheTargetsAsTheyWere) {
@@ -630,8 +648,10 @@ TEST(FilesTest, AnEndBeforeTheCloseLeavesTheTargetsAsTheyWere) {
   EXPECT_EQ(ListDir("."), targets);
   EXPECT_FALSE(asc.IsOpen());
 
-  // The signal-safe form.
+  // The signal-safe form, for a hidden file.
   {
+    HostFault fault;
+    fault.FailNth(HostCall::kOpen, 1, EOPNOTSUPP);
     TextFile f;
     f.Assign("A.CFG");
     f.Create();

@@ -4,16 +4,21 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 namespace {
 
 constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-int RealOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int RealOpenAt(int dir, const char* name, int flags, mode_t mode) {
+  return ::openat(dir, name, flags, mode);
+}
 
 template <typename F>
 auto Retry(F call) {
@@ -34,16 +39,40 @@ auto RetryWhileNull(F call) {
 }  // namespace
 
 HostCalls RealHostCalls() {
-  return HostCalls{RealOpen,   ::read,      ::write,   ::lseek,         ::fsync,  ::rename,
-                   ::close,    ::fstat,     ::fchmod,  ::fchown,        ::unlink, ::stat,
-                   ::lstat,    ::readlink,  ::faccessat, ::opendir,     ::readdir, ::closedir,
-                   ::clock_gettime, ::umask, ::geteuid, ::getpid};
+  HostCalls c;
+  c.openat = RealOpenAt;
+  c.read = ::read;
+  c.write = ::write;
+  c.lseek = ::lseek;
+  c.fsync = ::fsync;
+  c.renameat = ::renameat;
+  c.close = ::close;
+  c.fstat = ::fstat;
+  c.fchmod = ::fchmod;
+  c.fchown = ::fchown;
+  c.unlinkat = ::unlinkat;
+  c.linkat = ::linkat;
+  c.flock = ::flock;
+  c.ftruncate = ::ftruncate;
+  c.fstatat = ::fstatat;
+  c.readlinkat = ::readlinkat;
+  c.faccessat = ::faccessat;
+  c.fdopendir = ::fdopendir;
+  c.readdir = ::readdir;
+  c.closedir = ::closedir;
+  c.clock_gettime = ::clock_gettime;
+  c.kill = ::kill;
+  c.gethostname = ::gethostname;
+  c.umask = ::umask;
+  c.geteuid = ::geteuid;
+  c.getpid = ::getpid;
+  return c;
 }
 
 HostCalls g_host = RealHostCalls();
 
-int HostOpen(const std::string& path, int flags, mode_t mode) {
-  return Retry([&] { return g_host.open(path.c_str(), flags | kOpenFlags, mode); });
+int HostOpenAt(int dir, const std::string& name, int flags, mode_t mode) {
+  return Retry([&] { return g_host.openat(dir, name.c_str(), flags | kOpenFlags, mode); });
 }
 
 ssize_t HostRead(int fd, void* buf, size_t count) {
@@ -58,8 +87,8 @@ int HostFsync(int fd) {
   return Retry([&] { return g_host.fsync(fd); });
 }
 
-int HostRename(const std::string& from, const std::string& to) {
-  return Retry([&] { return g_host.rename(from.c_str(), to.c_str()); });
+int HostRenameAt(int from_dir, const std::string& from, int to_dir, const std::string& to) {
+  return Retry([&] { return g_host.renameat(from_dir, from.c_str(), to_dir, to.c_str()); });
 }
 
 int HostFstat(int fd, struct stat* st) {
@@ -74,28 +103,40 @@ int HostFchown(int fd, uid_t owner, gid_t group) {
   return Retry([&] { return g_host.fchown(fd, owner, group); });
 }
 
-int HostUnlink(const char* path) {
-  return Retry([&] { return g_host.unlink(path); });
+int HostUnlinkAt(int dir, const char* name) {
+  return Retry([&] { return g_host.unlinkat(dir, name, 0); });
 }
 
-int HostStat(const std::string& path, struct stat* st) {
-  return Retry([&] { return g_host.stat(path.c_str(), st); });
+int HostLinkAt(int from_dir, const std::string& from, int to_dir, const std::string& to,
+               int flags) {
+  return Retry(
+      [&] { return g_host.linkat(from_dir, from.c_str(), to_dir, to.c_str(), flags); });
 }
 
-int HostLstat(const std::string& path, struct stat* st) {
-  return Retry([&] { return g_host.lstat(path.c_str(), st); });
+int HostFlock(int fd, int operation) {
+  return Retry([&] { return g_host.flock(fd, operation); });
 }
 
-ssize_t HostReadlink(const std::string& path, char* buf, size_t size) {
-  return Retry([&] { return g_host.readlink(path.c_str(), buf, size); });
+int HostTruncate(int fd, off_t length) {
+  return Retry([&] { return g_host.ftruncate(fd, length); });
 }
 
-int HostAccess(const std::string& path, int mode) {
-  return Retry([&] { return g_host.faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS); });
+int HostStatAt(int dir, const std::string& name, struct stat* st, int flags) {
+  return Retry([&] { return g_host.fstatat(dir, name.c_str(), st, flags); });
 }
 
-DIR* HostOpenDir(const std::string& path) {
-  return RetryWhileNull([&] { return g_host.opendir(path.c_str()); });
+int HostStat(const std::string& path, struct stat* st) { return HostStatAt(AT_FDCWD, path, st, 0); }
+
+ssize_t HostReadlinkAt(int dir, const std::string& name, char* buf, size_t size) {
+  return Retry([&] { return g_host.readlinkat(dir, name.c_str(), buf, size); });
+}
+
+int HostAccessAt(int dir, const std::string& name, int mode, int flags) {
+  return Retry([&] { return g_host.faccessat(dir, name.c_str(), mode, flags | AT_EACCESS); });
+}
+
+DIR* HostFdOpenDir(int fd) {
+  return RetryWhileNull([&] { return g_host.fdopendir(fd); });
 }
 
 dirent* HostReadDir(DIR* dir) {
@@ -121,6 +162,22 @@ timespec HostNow() {
   timespec now = {};
   if (Retry([&] { return g_host.clock_gettime(CLOCK_REALTIME, &now); }) != 0) now = timespec{};
   return now;
+}
+
+int64_t HostMonotonicMs() {
+  timespec now = {};
+  if (Retry([&] { return g_host.clock_gettime(CLOCK_MONOTONIC, &now); }) != 0) return -1;
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+bool HostProcessGone(pid_t pid) {
+  return Retry([&] { return g_host.kill(pid, 0); }) != 0 && errno == ESRCH;
+}
+
+std::string HostName() {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (g_host.gethostname(name, sizeof name - 1) != 0) return "";
+  return name;
 }
 
 mode_t HostUmask() {
@@ -159,4 +216,20 @@ int WriteAll(int fd, std::string_view bytes, bool (*give_up)()) {
     bytes.remove_prefix(static_cast<size_t>(n));
   }
   return 0;
+}
+
+OwnedFd& OwnedFd::operator=(OwnedFd&& other) noexcept {
+  if (this != &other) Reset(other.Release());
+  return *this;
+}
+
+void OwnedFd::Reset(int owned) {
+  if (fd >= 0) HostClose(fd);
+  fd = owned;
+}
+
+int OwnedFd::Release() {
+  int held = fd;
+  fd = -1;
+  return held;
 }

@@ -1,7 +1,9 @@
 // The host calls of the file layer, behind one table so that tests can make
 // any single call fail. The shipped program never changes the table. The
 // Host* routines below are the only callers of the table; they retry calls
-// that a signal interrupted.
+// that a signal interrupted. Names are looked up relative to a folder's
+// descriptor, one component at a time (walk.h), so that the kernel never
+// follows a link on the program's behalf.
 #pragma once
 
 #include <dirent.h>
@@ -14,25 +16,29 @@
 #include <string_view>
 
 struct HostCalls {
-  int (*open)(const char* path, int flags, mode_t mode);
+  int (*openat)(int dir, const char* name, int flags, mode_t mode);
   ssize_t (*read)(int fd, void* buf, size_t count);
   ssize_t (*write)(int fd, const void* buf, size_t count);
   off_t (*lseek)(int fd, off_t offset, int whence);
   int (*fsync)(int fd);
-  int (*rename)(const char* from, const char* to);
+  int (*renameat)(int from_dir, const char* from, int to_dir, const char* to);
   int (*close)(int fd);
   int (*fstat)(int fd, struct stat* st);
   int (*fchmod)(int fd, mode_t mode);
   int (*fchown)(int fd, uid_t owner, gid_t group);
-  int (*unlink)(const char* path);
-  int (*stat)(const char* path, struct stat* st);
-  int (*lstat)(const char* path, struct stat* st);
-  ssize_t (*readlink)(const char* path, char* buf, size_t size);
-  int (*faccessat)(int dirfd, const char* path, int mode, int flags);
-  DIR* (*opendir)(const char* path);
+  int (*unlinkat)(int dir, const char* name, int flags);
+  int (*linkat)(int from_dir, const char* from, int to_dir, const char* to, int flags);
+  int (*flock)(int fd, int operation);
+  int (*ftruncate)(int fd, off_t length);
+  int (*fstatat)(int dir, const char* name, struct stat* st, int flags);
+  ssize_t (*readlinkat)(int dir, const char* name, char* buf, size_t size);
+  int (*faccessat)(int dir, const char* name, int mode, int flags);
+  DIR* (*fdopendir)(int fd);
   dirent* (*readdir)(DIR* dir);
   int (*closedir)(DIR* dir);
   int (*clock_gettime)(clockid_t clock, timespec* now);
+  int (*kill)(pid_t pid, int sig);
+  int (*gethostname)(char* name, size_t size);
   // These cannot fail.
   mode_t (*umask)(mode_t mask);
   uid_t (*geteuid)();
@@ -46,23 +52,30 @@ extern HostCalls g_host;
 HostCalls RealHostCalls();
 
 // Each is its call through the table, retried while interrupted: -1 (or
-// null) and errno on failure. HostOpen adds O_NONBLOCK, O_NOCTTY and
-// O_CLOEXEC: no open blocks, takes a terminal or outlives an exec.
-int HostOpen(const std::string& path, int flags, mode_t mode = 0);
+// null) and errno on failure. `dir` is a folder's descriptor or AT_FDCWD.
+// HostOpenAt adds O_NONBLOCK, O_NOCTTY and O_CLOEXEC: no open blocks,
+// takes a terminal or outlives an exec.
+int HostOpenAt(int dir, const std::string& name, int flags, mode_t mode = 0);
 ssize_t HostRead(int fd, void* buf, size_t count);
 off_t HostSeek(int fd, int64_t offset);  // from the start
 int HostFsync(int fd);
-int HostRename(const std::string& from, const std::string& to);
+int HostRenameAt(int from_dir, const std::string& from, int to_dir, const std::string& to);
 int HostFstat(int fd, struct stat* st);
 int HostFchmod(int fd, mode_t mode);
 int HostFchown(int fd, uid_t owner, gid_t group);
-int HostUnlink(const char* path);  // async-signal-safe
+int HostUnlinkAt(int dir, const char* name);  // async-signal-safe
+int HostLinkAt(int from_dir, const std::string& from, int to_dir, const std::string& to,
+               int flags);
+int HostFlock(int fd, int operation);
+int HostTruncate(int fd, off_t length);
+int HostStatAt(int dir, const std::string& name, struct stat* st, int flags);
+// Follows links the kernel's way: only to choose an error code, never
+// before an open.
 int HostStat(const std::string& path, struct stat* st);
-int HostLstat(const std::string& path, struct stat* st);
-ssize_t HostReadlink(const std::string& path, char* buf, size_t size);
+ssize_t HostReadlinkAt(int dir, const std::string& name, char* buf, size_t size);
 // faccessat with the effective ids, as the open that follows will use.
-int HostAccess(const std::string& path, int mode);
-DIR* HostOpenDir(const std::string& path);
+int HostAccessAt(int dir, const std::string& name, int mode, int flags = 0);
+DIR* HostFdOpenDir(int fd);
 // The next entry; null at the end, or on failure with errno set.
 dirent* HostReadDir(DIR* dir);
 // Closing releases the descriptor even when interrupted, so an interrupted
@@ -71,6 +84,12 @@ int HostClose(int fd);
 int HostCloseDir(DIR* dir);
 // CLOCK_REALTIME; zero when the clock cannot be read.
 timespec HostNow();
+// CLOCK_MONOTONIC in milliseconds; -1 when it cannot be read.
+int64_t HostMonotonicMs();
+// True only when no process has this id (kill(pid, 0) fails with ESRCH).
+bool HostProcessGone(pid_t pid);
+// The machine's name; empty when it cannot be had.
+std::string HostName();
 mode_t HostUmask();  // read without changing it
 uid_t HostEuid();
 pid_t HostPid();
@@ -85,3 +104,19 @@ ssize_t ReadFully(int fd, void* buf, size_t count);
 // (a signal interrupted the last one, or cut it short): true abandons the
 // rest and gives EINTR, so that Break ends a write that blocks.
 int WriteAll(int fd, std::string_view bytes, bool (*give_up)() = nullptr);
+
+// A descriptor closed when it goes out of scope (AT_FDCWD and -1 are not).
+struct OwnedFd {
+  int fd = -1;
+  OwnedFd() = default;
+  explicit OwnedFd(int owned) : fd(owned) {}
+  OwnedFd(OwnedFd&& other) noexcept : fd(other.Release()) {}
+  OwnedFd& operator=(OwnedFd&& other) noexcept;
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  ~OwnedFd() { Reset(-1); }
+  // Closes the one held and holds `owned`.
+  void Reset(int owned);
+  // Gives the descriptor up without closing it.
+  int Release();
+};

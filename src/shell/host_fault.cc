@@ -1,7 +1,9 @@
 // The counting side of the host seam for tests.
 #include "shell/host_fault.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -9,7 +11,7 @@
 
 namespace {
 
-constexpr int kKinds = static_cast<int>(HostCall::kClock) + 1;
+constexpr int kKinds = static_cast<int>(HostCall::kHostName) + 1;
 
 enum class FaultKind { kNone, kFail, kShortWrite, kRaise };
 
@@ -42,8 +44,15 @@ bool Hit(HostCall kind) {
   return true;
 }
 
-int Open(const char* path, int flags, mode_t mode) {
-  return Hit(HostCall::kOpen) ? -1 : g_fault.real.open(path, flags, mode);
+bool IsFolder(int fd) {
+  struct stat st;
+  return g_fault.real.fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int OpenAt(int dir, const char* name, int flags, mode_t mode) {
+  bool folder = (flags & O_DIRECTORY) && (flags & O_TMPFILE) != O_TMPFILE;
+  return Hit(folder ? HostCall::kOpendir : HostCall::kOpen) ? -1
+                                                            : g_fault.real.openat(dir, name, flags, mode);
 }
 
 ssize_t Read(int fd, void* buf, size_t count) {
@@ -64,10 +73,12 @@ off_t Lseek(int fd, off_t offset, int whence) {
   return Hit(HostCall::kLseek) ? -1 : g_fault.real.lseek(fd, offset, whence);
 }
 
-int Fsync(int fd) { return Hit(HostCall::kFsync) ? -1 : g_fault.real.fsync(fd); }
+int Fsync(int fd) {
+  return Hit(IsFolder(fd) ? HostCall::kSyncDir : HostCall::kFsync) ? -1 : g_fault.real.fsync(fd);
+}
 
-int Rename(const char* from, const char* to) {
-  return Hit(HostCall::kRename) ? -1 : g_fault.real.rename(from, to);
+int RenameAt(int from_dir, const char* from, int to_dir, const char* to) {
+  return Hit(HostCall::kRename) ? -1 : g_fault.real.renameat(from_dir, from, to_dir, to);
 }
 
 // An interrupted close on Linux has still released the descriptor, so a
@@ -81,7 +92,9 @@ int Release(HostCall kind, int (*real)(Handle), Handle handle) {
   return -1;
 }
 
-int Close(int fd) { return Release(HostCall::kClose, g_fault.real.close, fd); }
+int Close(int fd) {
+  return Release(IsFolder(fd) ? HostCall::kClosedir : HostCall::kClose, g_fault.real.close, fd);
+}
 
 int Fstat(int fd, struct stat* st) { return Hit(HostCall::kFstat) ? -1 : g_fault.real.fstat(fd, st); }
 
@@ -91,27 +104,36 @@ int Fchown(int fd, uid_t owner, gid_t group) {
   return Hit(HostCall::kFchown) ? -1 : g_fault.real.fchown(fd, owner, group);
 }
 
-int Unlink(const char* path) { return Hit(HostCall::kUnlink) ? -1 : g_fault.real.unlink(path); }
-
-int Stat(const char* path, struct stat* st) {
-  return Hit(HostCall::kStat) ? -1 : g_fault.real.stat(path, st);
+int UnlinkAt(int dir, const char* name, int flags) {
+  return Hit(HostCall::kUnlink) ? -1 : g_fault.real.unlinkat(dir, name, flags);
 }
 
-int Lstat(const char* path, struct stat* st) {
-  return Hit(HostCall::kLstat) ? -1 : g_fault.real.lstat(path, st);
+int LinkAt(int from_dir, const char* from, int to_dir, const char* to, int flags) {
+  return Hit(HostCall::kLink) ? -1 : g_fault.real.linkat(from_dir, from, to_dir, to, flags);
 }
 
-ssize_t Readlink(const char* path, char* buf, size_t size) {
-  return Hit(HostCall::kReadlink) ? -1 : g_fault.real.readlink(path, buf, size);
+int Flock(int fd, int operation) {
+  return Hit(HostCall::kLock) ? -1 : g_fault.real.flock(fd, operation);
 }
 
-int Faccessat(int dirfd, const char* path, int mode, int flags) {
-  return Hit(HostCall::kAccess) ? -1 : g_fault.real.faccessat(dirfd, path, mode, flags);
+int Ftruncate(int fd, off_t length) {
+  return Hit(HostCall::kTruncate) ? -1 : g_fault.real.ftruncate(fd, length);
 }
 
-DIR* Opendir(const char* path) {
-  return Hit(HostCall::kOpendir) ? nullptr : g_fault.real.opendir(path);
+int FstatAt(int dir, const char* name, struct stat* st, int flags) {
+  HostCall kind = (flags & AT_SYMLINK_NOFOLLOW) ? HostCall::kLstat : HostCall::kStat;
+  return Hit(kind) ? -1 : g_fault.real.fstatat(dir, name, st, flags);
 }
+
+ssize_t ReadlinkAt(int dir, const char* name, char* buf, size_t size) {
+  return Hit(HostCall::kReadlink) ? -1 : g_fault.real.readlinkat(dir, name, buf, size);
+}
+
+int Faccessat(int dir, const char* name, int mode, int flags) {
+  return Hit(HostCall::kAccess) ? -1 : g_fault.real.faccessat(dir, name, mode, flags);
+}
+
+DIR* FdOpendir(int fd) { return Hit(HostCall::kOpendir) ? nullptr : g_fault.real.fdopendir(fd); }
 
 dirent* Readdir(DIR* dir) { return Hit(HostCall::kReaddir) ? nullptr : g_fault.real.readdir(dir); }
 
@@ -121,31 +143,41 @@ int ClockGettime(clockid_t clock, timespec* now) {
   return Hit(HostCall::kClock) ? -1 : g_fault.real.clock_gettime(clock, now);
 }
 
+int Kill(pid_t pid, int sig) { return Hit(HostCall::kKill) ? -1 : g_fault.real.kill(pid, sig); }
+
+int Gethostname(char* name, size_t size) {
+  return Hit(HostCall::kHostName) ? -1 : g_fault.real.gethostname(name, size);
+}
+
 }  // namespace
 
 HostFault::HostFault() {
   g_fault = FaultState{};
   g_fault.real = RealHostCalls();
   HostCalls counting = g_fault.real;
-  counting.open = Open;
+  counting.openat = OpenAt;
   counting.read = Read;
   counting.write = Write;
   counting.lseek = Lseek;
   counting.fsync = Fsync;
-  counting.rename = Rename;
+  counting.renameat = RenameAt;
   counting.close = Close;
   counting.fstat = Fstat;
   counting.fchmod = Fchmod;
   counting.fchown = Fchown;
-  counting.unlink = Unlink;
-  counting.stat = Stat;
-  counting.lstat = Lstat;
-  counting.readlink = Readlink;
+  counting.unlinkat = UnlinkAt;
+  counting.linkat = LinkAt;
+  counting.flock = Flock;
+  counting.ftruncate = Ftruncate;
+  counting.fstatat = FstatAt;
+  counting.readlinkat = ReadlinkAt;
   counting.faccessat = Faccessat;
-  counting.opendir = Opendir;
+  counting.fdopendir = FdOpendir;
   counting.readdir = Readdir;
   counting.closedir = Closedir;
   counting.clock_gettime = ClockGettime;
+  counting.kill = Kill;
+  counting.gethostname = Gethostname;
   g_host = counting;
 }
 

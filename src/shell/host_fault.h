@@ -15,18 +15,28 @@ enum class HostCall {
   kFchmod,
   kFchown,
   kUnlink,
+  kLink,
+  kLock,
+  kTruncate,
   kAny,  // every call of the kinds above, whatever its kind
-  // The probes of names, links, permissions and directories, and the clock,
-  // counted only by their own kind: a probe that fails makes the layer take
-  // the name as it is or give up, and the call that follows tells.
-  kStat,
-  kLstat,
+  // The probes of names, links, permissions and folders, the clock, the
+  // host's name and other processes, counted only by their own kind: a
+  // probe that fails makes the layer take the name as it is or give up, and
+  // the call that follows tells. Calls on folders count here: an open with
+  // O_DIRECTORY as kOpendir, the close of a folder's descriptor as
+  // kClosedir, and its fsync as kSyncDir, which comes after a replacement
+  // has taken the target's place.
+  kStat,   // fstatat that follows a link, or of a descriptor (AT_EMPTY_PATH)
+  kLstat,  // fstatat with AT_SYMLINK_NOFOLLOW
   kReadlink,
   kAccess,
   kOpendir,
   kReaddir,
   kClosedir,
   kClock,
+  kSyncDir,
+  kKill,
+  kHostName,
   // umask, geteuid and getpid cannot fail and are not counted.
 };
 

@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "bulletin/records_choice.h"
 #include "bulletin/run.h"
+#include "preview/preview.h"
 #include "settings/converter.h"
 #include "settings/editor.h"
 #include "shell/console.h"
@@ -36,7 +39,9 @@ namespace {
 [[noreturn]] void Dispatch(const std::string& command) {
   if (command == "/C" || command == "/c") ConfigureSettings();
   if (command == "/U" || command == "/u") UpdateSettings();
-  if (FileExists(kSettingsFileName)) RunBulletins();
+  // Before the probe below, which opens the settings file.
+  RecordsChoice records = RecordsChoiceFromEnvironment();
+  if (FileExists(kSettingsFileName)) RunBulletins(records);
   // A settings file that is there but cannot be read gets the same screen;
   // a cron job still learns why.
   std::string why = WhyNotReadable(kSettingsFileName);
@@ -52,5 +57,8 @@ int main(int argc, char** argv) {
     if (std::optional<int> code = ShowHelpOrVersion(argv[1])) return *code;
   PrepareProcess();
   ConsoleInit();
-  return FinishProcess(EndingOf([&] { Dispatch(argc > 1 ? argv[1] : ""); }));
+  return FinishProcess(EndingOf([&] {
+    if (argc > 1 && std::string(argv[1]) == "--preview") RunPreview({argv + 2, argv + argc});
+    Dispatch(argc > 1 ? argv[1] : "");
+  }));
 }

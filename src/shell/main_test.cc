@@ -58,4 +58,36 @@ TEST(MainTest, UnreadableSettingsFileShowsTheMessageAndTheReason) {
   EXPECT_NE(run.err.find("RORORIDO.CFG: Permission denied"), std::string::npos) << run.err;
 }
 
+// Too few descriptors says nothing about the settings file: the run and the
+// editor end with run-time error 4, so that cron sees it, instead of the
+// missing-settings message or a file of defaults.
+TEST(MainTest, AProbeThatFailsForAnotherReasonEndsWithItsError) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' own checks need descriptors of their own";
+#endif
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool settings;  // a settings file is there
+  };
+  for (const Case& c : {Case{"a run", {}, true}, Case{"the editor", {"/C"}, true},
+                        Case{"the editor without settings", {"/C"}, false}}) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string settings = "C:\\RG\\DATA\r\n";
+    if (c.settings) WriteFileBytes(dir / "RORORIDO.CFG", settings);
+    // Standard input, output and error, and the two of the Break pipe.
+    BinaryRun run = RunBinary({.args = c.args, .input = "q", .open_files_limit = 5});
+    EXPECT_EQ(run.exit_code, 4) << run.out << run.err;
+    EXPECT_NE(run.out.find("Runtime error 004 at "), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("File Not Found"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("Too many open files"), std::string::npos) << run.err;
+    EXPECT_EQ(ListDir(dir.Path()), c.settings ? std::vector<std::string>{"RORORIDO.CFG"}
+                                              : std::vector<std::string>{});
+    if (c.settings) {
+      EXPECT_EQ(ReadFileBytes(dir / "RORORIDO.CFG"), settings);
+    }
+  }
+}
+
 }  // namespace

@@ -9,60 +9,50 @@
 #include <cerrno>
 #include <cstring>
 
+#include "shell/file_lock.h"
 #include "shell/host.h"
+#include "shell/walk.h"
 
 namespace {
 
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
+enum class Probe { kReadable, kMissing, kUnreadable };
 
-// The entry of `dir` equal to `name` ignoring ASCII case, first in byte
-// order; empty when there is none.
-std::string FindIgnoringCase(const std::string& dir, std::string_view name) {
-  DIR* d = HostOpenDir(dir.empty() ? "." : dir);
-  if (!d) return "";
-  std::string best;
-  while (dirent* e = HostReadDir(d)) {
-    std::string_view entry = e->d_name;
-    if (entry == "." || entry == "..") continue;
-    if (EqualIgnoringAsciiCase(entry, name) && (best.empty() || entry < best)) best = entry;
-  }
-  HostCloseDir(d);
-  return best;
-}
+// What a failure says about the file: nothing there, or there but not to
+// be read. Any other failure says nothing about the file.
+bool SaysMissing(int err) { return err == ENOENT || err == ENOTDIR; }
+bool SaysUnreadable(int err) { return err == EACCES || err == EPERM || err == EISDIR; }
 
-// Why a name does not open for reading as a regular file: "PATH: reason",
-// "" when it does. `missing` tells whether nothing is there at all.
-std::string ReadableProblem(std::string_view dos_name, bool* missing) {
-  *missing = false;
-  if (dos_name.find('\0') != std::string_view::npos)
-    return std::string(dos_name) + ": a file name cannot hold a NUL byte";
-  std::string path = MapPath(dos_name);
-  int fd = HostOpen(path, O_RDONLY);
-  if (fd < 0) {
-    int err = errno;
-    struct stat st;
-    *missing = (err == ENOENT || err == ENOTDIR) && HostStat(path, &st) != 0;
-    return path + ": " + std::strerror(err);
+// Whether a name opens for reading as a regular file; `why` is "PATH:
+// reason" for one that is there but does not. Failures that tell neither
+// are run-time errors.
+Probe ProbeReadable(std::string_view dos_name, std::string* why, Where where) {
+  if (dos_name.find('\0') != std::string_view::npos) {
+    *why = std::string(dos_name) + ": a file name cannot hold a NUL byte";
+    return Probe::kUnreadable;
   }
-  struct stat st;
-  bool regular = HostFstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  HostClose(fd);
-  return regular ? "" : path + ": not a regular file";
+  WalkedPath w = WalkPath(DosToHostPath(dos_name));
+  auto judge = [&](int err) {
+    if (SaysMissing(err)) return Probe::kMissing;
+    if (!SaysUnreadable(err)) RunErrorForErrno(err, w.text, where);
+    *why = w.text + ": " + std::strerror(err);
+    return Probe::kUnreadable;
+  };
+  if (w.refused) RunErrorForWalk(w, w.text, where);
+  if (w.err) return judge(w.err);
+  if (!w.exists) return Probe::kMissing;
+  if (S_ISREG(w.st.st_mode)) {
+    OwnedFd fd(HostOpenAt(w.dir, w.name, O_RDONLY | O_NOFOLLOW));
+    if (fd.fd < 0) return judge(errno);
+    if (HostFstat(fd.fd, &w.st) != 0) RunErrorForErrno(errno, w.text, where);
+    if (S_ISREG(w.st.st_mode)) return Probe::kReadable;
+  }
+  *why = w.text + ": not a regular file";
+  return Probe::kUnreadable;
 }
 
 }  // namespace
 
-std::string MapPath(std::string_view dos_path) {
+std::string DosToHostPath(std::string_view dos_path) {
   std::string p(dos_path);
   std::replace(p.begin(), p.end(), '\\', '/');
   if (p.size() >= 2 && p[1] == ':' &&
@@ -71,58 +61,26 @@ std::string MapPath(std::string_view dos_path) {
   std::string out;
   for (char c : p)
     if (c != '/' || out.empty() || out.back() != '/') out += c;
-
-  // Match each missing component ignoring case, left to right; once one is
-  // missing altogether the rest cannot exist either.
-  std::string mapped;
-  size_t i = 0;
-  if (!out.empty() && out[0] == '/') {
-    mapped = "/";
-    i = 1;
-  }
-  bool searching = true;
-  while (i < out.size()) {
-    size_t slash = out.find('/', i);
-    std::string component = out.substr(i, slash == std::string::npos ? std::string::npos : slash - i);
-    std::string dir = mapped;
-    if (searching && component != "." && component != "..") {
-      struct stat st;
-      if (HostLstat(mapped + component, &st) != 0) {
-        if (errno == ENOENT) {
-          std::string found = FindIgnoringCase(dir, component);
-          if (found.empty()) {
-            searching = false;
-          } else {
-            component = found;
-          }
-        } else {
-          searching = false;
-        }
-      }
-    }
-    mapped += component;
-    if (slash == std::string::npos) break;
-    mapped += '/';
-    i = slash + 1;
-  }
-  return mapped;
+  return out;
 }
 
-bool FileExists(std::string_view dos_name) {
-  bool missing;
-  return ReadableProblem(dos_name, &missing).empty();
+std::string MapPath(std::string_view dos_path) {
+  return WalkPath(DosToHostPath(dos_path), WalkRules{.lenient = true}).text;
 }
 
-bool FileIsMissing(std::string_view dos_name) {
-  bool missing;
-  ReadableProblem(dos_name, &missing);
-  return missing;
+bool FileExists(std::string_view dos_name, Where where) {
+  std::string why;
+  return ProbeReadable(dos_name, &why, where) == Probe::kReadable;
 }
 
-std::string WhyNotReadable(std::string_view dos_name) {
-  bool missing;
-  std::string why = ReadableProblem(dos_name, &missing);
-  return missing ? "" : why;
+bool FileIsMissing(std::string_view dos_name, Where where) {
+  std::string why;
+  return ProbeReadable(dos_name, &why, where) == Probe::kMissing;
+}
+
+std::string WhyNotReadable(std::string_view dos_name, Where where) {
+  std::string why;
+  return ProbeReadable(dos_name, &why, where) == Probe::kUnreadable ? why : "";
 }
 
 void CheckName(const std::string& dos_name, Where where) {
@@ -130,28 +88,39 @@ void CheckName(const std::string& dos_name, Where where) {
     RunErrorOn(kPathNotFound, dos_name, "a file name cannot hold a NUL byte", where);
 }
 
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+void RunErrorForWalk(const WalkedPath& walked, const std::string& path, Where where) {
+  if (walked.refused) RunErrorOn(kAccessDenied, walked.refused_link, kRefusedLink, where);
+  RunErrorForErrno(walked.err, path, where);
 }
 
-int OpenForReading(const std::string& dos_name, std::string* path, off_t* size, Where where) {
-  CheckName(dos_name, where);
-  *path = MapPath(dos_name);
-  int fd = HostOpen(*path, O_RDONLY);
-  if (fd < 0) RunErrorForErrno(errno, *path, where);
+namespace {
+
+int OpenWalked(const WalkedPath& w, const std::string& path, ReadLock lock, off_t* size,
+               Where where) {
+  if (w.err) RunErrorForWalk(w, path, where);
+  if (!w.exists) RunErrorForErrno(ENOENT, path, where);
+  if (!S_ISREG(w.st.st_mode)) RunErrorOn(kAccessDenied, path, "not a regular file", where);
+  OwnedFd fd(HostOpenAt(w.dir, w.name, O_RDONLY | O_NOFOLLOW));
+  if (fd.fd < 0) RunErrorForErrno(errno, path, where);
   struct stat st;
-  if (HostFstat(fd, &st) != 0) {
-    int err = errno;
-    HostClose(fd);
-    RunErrorForErrno(err, *path, where);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    HostClose(fd);
-    RunErrorOn(kAccessDenied, *path, "not a regular file", where);
-  }
+  if (HostFstat(fd.fd, &st) != 0) RunErrorForErrno(errno, path, where);
+  if (!S_ISREG(st.st_mode)) RunErrorOn(kAccessDenied, path, "not a regular file", where);
+  if (lock == ReadLock::kShared) LockFile(fd.fd, LockKind::kShared, path, where);
   *size = st.st_size;
-  return fd;
+  return fd.Release();
+}
+
+}  // namespace
+
+int OpenForReading(const std::string& dos_name, ReadLock lock, std::string* path, off_t* size,
+                   Where where) {
+  CheckName(dos_name, where);
+  WalkedPath w = WalkPath(DosToHostPath(dos_name));
+  *path = w.text;
+  return OpenWalked(w, *path, lock, size, where);
+}
+
+int OpenHostForReading(const std::string& host_path, ReadLock lock, off_t* size, Where where) {
+  WalkedPath w = WalkPath(host_path, WalkRules{.match_case = false});
+  return OpenWalked(w, host_path, lock, size, where);
 }

@@ -59,7 +59,7 @@ void RecordFile::FillCache(Where where) {
 void RecordFile::Open(size_t record_size, Where where) {
   Release();
   off_t size = 0;
-  fd_ = OpenForReading(name_, &path_, &size, where);
+  fd_ = OpenForReading(name_, ReadLock::kNone, &path_, &size, where);
   record_size_ = record_size;
   pos_ = 0;
   known_size_ = size;

@@ -1,124 +1,74 @@
-// Whole-file replacement and the registry of its temporary files.
+// Whole-file replacement and the registry of its hidden names.
 #include "shell/replacement.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
-#include <vector>
 
+#include "shell/content_file.h"
+#include "shell/file_lock.h"
 #include "shell/host.h"
 #include "shell/paths.h"
 #include "shell/signals.h"
+#include "shell/walk.h"
 
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
-constexpr int kMaxLinks = 40;
+constexpr int kNameAttempts = 100;
 
-// Live temporary files, in storage a signal handler may read: a slot's path
-// is complete before `used` is set.
+// Hidden names in storage a signal handler may read: a slot's folder and
+// name are complete before `used` is set. A slot is claimed for the life
+// of a replacement beside its target.
 constexpr int kTempSlots = 16;
-constexpr size_t kTempPathMax = 4096;
 struct TempSlot {
   volatile sig_atomic_t used = 0;
-  char path[kTempPathMax];
+  int dir = AT_FDCWD;
+  char name[NAME_MAX + 1];
 };
 TempSlot g_temp_slots[kTempSlots];
 Replacement* g_temp_owner[kTempSlots];
 
-int FreeTempSlot() {
-  for (int i = 0; i < kTempSlots; ++i)
-    if (!g_temp_slots[i].used) return i;
+int ClaimTempSlot(Replacement* owner) {
+  for (int i = 0; i < kTempSlots; ++i) {
+    if (!g_temp_owner[i]) {
+      g_temp_owner[i] = owner;
+      return i;
+    }
+  }
   return -1;
 }
 
-std::string TempNameIn(const std::string& dir) {
-  static uint64_t counter = 0;
-  timespec now = HostNow();
-  uint64_t x = (static_cast<uint64_t>(HostPid()) << 32) ^ static_cast<uint64_t>(now.tv_nsec) ^
-               (static_cast<uint64_t>(now.tv_sec) << 20) ^ (++counter * 0x9E3779B97F4A7C15ull);
-  static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string name = dir + "/" + std::string(kTemporaryPrefix);
-  for (int i = 0; i < 8; ++i) {
-    x ^= x >> 33;
-    x *= 0xFF51AFD7ED558CCDull;
-    x ^= x >> 29;
-    name += kChars[x % 36];
-  }
-  return name + ".tmp";
-}
-
-// Follows a chain of symbolic links to the file they name; the links stay.
-// A name that cannot be looked at fails here: taken for a plain file, a
-// link would be replaced by one.
-std::string ResolveLinks(std::string path, Where where) {
-  const std::string named = path;
-  for (int i = 0; i < kMaxLinks; ++i) {
-    struct stat st;
-    if (HostLstat(path, &st) != 0) {
-      if (errno == ENOENT) return path;
-      RunErrorForErrno(errno, path, where);
-    }
-    if (!S_ISLNK(st.st_mode)) return path;
-    std::vector<char> target(static_cast<size_t>(std::max<off_t>(st.st_size, PATH_MAX)) + 1);
-    ssize_t n = HostReadlink(path, target.data(), target.size() - 1);
-    if (n < 0) RunErrorForErrno(errno, path, where);
-    std::string next(target.data(), static_cast<size_t>(n));
-    if (next.empty()) RunErrorForErrno(ENOENT, path, where);
-    path = next[0] == '/' ? next : DirectoryOf(path) + "/" + next;
-  }
-  RunErrorForErrno(ELOOP, named, where);
-}
-
-// In-place writes check now that the target opens for writing, and leave
-// it as it is.
-void CheckOpensForWriting(const std::string& path, Where where) {
-  int fd = HostOpen(path, O_WRONLY);
-  if (fd < 0) RunErrorForErrno(errno, path, where);
-  struct stat st;
-  int err = HostFstat(fd, &st) == 0 ? 0 : errno;
-  bool regular = err == 0 && S_ISREG(st.st_mode);
-  if (HostClose(fd) != 0 && err == 0) err = errno;
-  if (err) RunErrorForErrno(err, path, where);
-  if (!regular) RunErrorOn(kAccessDenied, path, "not a regular file", where);
-}
-
-// fsync on a file system that has none is no failure.
-bool SyncFailed(int fd) { return HostFsync(fd) != 0 && errno != EINVAL; }
-
 // The checks of Begin, and where the content goes.
-ReplacementTarget CheckTarget(const std::string& dos_name, bool must_exist, Where where) {
-  CheckName(dos_name, where);
+ReplacementTarget CheckTarget(const WalkedPath& w, bool must_exist, Where where) {
+  if (w.err) {
+    if (w.folder_missing) RunErrorOn(kPathNotFound, w.target, "No such directory", where);
+    RunErrorForWalk(w, w.err == ELOOP ? w.text : w.target, where);
+  }
   ReplacementTarget t;
-  t.path = ResolveLinks(MapPath(dos_name), where);
-  std::string dir = DirectoryOf(t.path);
-  struct stat st;
-  t.exists = HostStat(t.path, &st) == 0;
-  if (!t.exists && (errno != ENOENT || must_exist)) RunErrorForErrno(errno, t.path, where);
+  t.path = w.target;
+  t.name = w.name;
+  t.exists = w.exists;
+  const struct stat& st = w.st;
+  if (!t.exists && must_exist) RunErrorForErrno(ENOENT, t.path, where);
   if (t.exists) {
     if (!S_ISREG(st.st_mode)) RunErrorOn(kAccessDenied, t.path, "not a regular file", where);
-    if (HostAccess(t.path, W_OK) != 0) RunErrorForErrno(errno, t.path, where);
+    if (HostAccessAt(w.dir, w.name, W_OK, AT_SYMLINK_NOFOLLOW) != 0)
+      RunErrorForErrno(errno, t.path, where);
     if ((st.st_mode & 0222) == 0) RunErrorOn(kAccessDenied, t.path, "read-only file", where);
-  } else {
-    struct stat dst;
-    if (HostStat(dir, &dst) != 0 || !S_ISDIR(dst.st_mode))
-      RunErrorOn(kPathNotFound, t.path, "No such directory", where);
   }
   uid_t euid = HostEuid();
   bool root = euid == 0;
-  bool dir_writable = HostAccess(dir, W_OK | X_OK) == 0;
+  bool dir_writable = HostAccessAt(w.dir, ".", W_OK | X_OK) == 0;
   int dir_errno = errno;
   if (!t.exists && !dir_writable) RunErrorForErrno(dir_errno, t.path, where);
   // A hard-linked file is written in place so that every link sees it. Not
   // "!= 1": a file another run is renaming over at this moment shows 0.
-  t.in_place = !dir_writable || FreeTempSlot() < 0 ||
-               (t.exists && (st.st_nlink > 1 || (!root && st.st_uid != euid)));
+  t.in_place = !dir_writable || (t.exists && (st.st_nlink > 1 || (!root && st.st_uid != euid)));
   if (t.exists) {
     t.mode = st.st_mode & 07777;
     t.keep_owner = root;
@@ -130,48 +80,79 @@ ReplacementTarget CheckTarget(const std::string& dos_name, bool must_exist, Wher
   return t;
 }
 
+// The target's folder and name as they are now, at the commit.
+WalkedPath WalkToTarget(const std::string& path, Where where) {
+  WalkedPath w = WalkPath(path, WalkRules{.match_case = false});
+  if (w.err) RunErrorForWalk(w, path, where);
+  if (w.name.empty() || (w.exists && !S_ISREG(w.st.st_mode)))
+    RunErrorOn(kAccessDenied, path, "not a regular file", where);
+  return w;
+}
+
+// In-place writes check now that the target opens for writing, and leave
+// it as it is.
+void CheckOpensForWriting(const std::string& path, Where where) {
+  WalkedPath w = WalkToTarget(path, where);
+  OwnedFd fd(HostOpenAt(w.dir, w.name, O_WRONLY | O_NOFOLLOW));
+  if (fd.fd < 0) RunErrorForErrno(errno, path, where);
+  struct stat st;
+  int err = HostFstat(fd.fd, &st) == 0 ? 0 : errno;
+  bool regular = err == 0 && S_ISREG(st.st_mode);
+  if (HostClose(fd.Release()) != 0 && err == 0) err = errno;
+  if (err) RunErrorForErrno(err, path, where);
+  if (!regular) RunErrorOn(kAccessDenied, path, "not a regular file", where);
+}
+
 }  // namespace
 
 void Replacement::Begin(const std::string& dos_name, bool must_exist, Where where) {
   Abandon();
-  target_ = CheckTarget(dos_name, must_exist, where);
+  CheckName(dos_name, where);
+  WalkedPath w = WalkPath(DosToHostPath(dos_name));
+  target_ = CheckTarget(w, must_exist, where);
   active_ = true;
   try {
-    if (!target_.in_place && (!CreateTemporary(where) || !GroupKept(where))) {
-      Abandon();
-      active_ = true;
-      target_.in_place = true;
+    if (!target_.in_place) {
+      slot_ = ClaimTempSlot(this);
+      if (slot_ < 0 || !CreateBeside(w, where)) {
+        Abandon();
+        active_ = true;
+        target_.in_place = true;
+      }
     }
-    if (target_.in_place && target_.exists) CheckOpensForWriting(target_.path, where);
+    if (target_.in_place) {
+      if (target_.exists) CheckOpensForWriting(target_.path, where);
+      fd_ = OpenGatheringFile(where);
+    }
   } catch (...) {
     Abandon();
     throw;
   }
 }
 
-// A new temporary file beside the target, registered for removal. False
-// when the name would not fit the registry.
-bool Replacement::CreateTemporary(Where where) {
-  std::string dir = DirectoryOf(target_.path);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = TempNameIn(dir);
-    if (temp.size() >= kTempPathMax) return false;
-    int fd = HostOpen(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      RunErrorForErrno(errno, target_.path, where);
+// The file the content goes to, beside the target: unnamed where the file
+// system allows it, else under a hidden name kept in the registry. False
+// when the file's group could not be the target's.
+bool Replacement::CreateBeside(WalkedPath& folder, Where where) {
+  SweepLeftovers(folder.dir);
+  AddSignalCleanup(RemoveTemporaryFilesFromSignal);
+  int err = 0;
+  fd_ = OpenUnnamedIn(folder.dir, O_WRONLY, &err);
+  if (err) AbandonFor(err, where);
+  if (fd_ < 0) {
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+      std::string name = NewHiddenName();
+      fd_ = HostOpenAt(folder.dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+      if (fd_ < 0 && (errno != EEXIST || attempt == kNameAttempts))
+        RunErrorForErrno(errno, target_.path, where);
+      if (fd_ >= 0) {
+        dir_ = folder.dir;
+        folder.dir = -1;
+        NameTemporary(name);
+      }
     }
-    AddSignalCleanup(RemoveTemporaryFilesFromSignal);
-    int slot = FreeTempSlot();
-    std::memcpy(g_temp_slots[slot].path, temp.c_str(), temp.size() + 1);
-    g_temp_slots[slot].used = 1;
-    g_temp_owner[slot] = this;
-    slot_ = slot;
-    fd_ = fd;
-    temp_path_ = temp;
-    return true;
   }
-  RunErrorForErrno(EEXIST, target_.path, where);
+  return GroupKept(where);
 }
 
 // A non-root owner keeps the file's group only if it may give it to the new
@@ -187,10 +168,6 @@ bool Replacement::GroupKept(Where where) {
 }
 
 void Replacement::Write(std::string_view bytes, Where where) {
-  if (target_.in_place) {
-    pending_.append(bytes);
-    return;
-  }
   if (pending_.size() + bytes.size() > kBufferSize) Flush(where);
   if (bytes.size() >= kBufferSize) {
     int err = WriteAll(fd_, bytes);
@@ -208,47 +185,98 @@ void Replacement::Flush(Where where) {
 }
 
 void Replacement::Commit(Where where) {
-  if (target_.in_place) {
-    CommitInPlace(where);
-  } else {
-    CommitTemporary(where);
+  try {
+    Flush(where);
+    if (target_.in_place) {
+      CommitInPlace(where);
+    } else {
+      CommitByRename(where);
+    }
+  } catch (...) {
+    Abandon();
+    throw;
   }
   Abandon();
 }
 
-void Replacement::CommitTemporary(Where where) {
-  Flush(where);
-  if (HostFchmod(fd_, target_.mode) != 0) AbandonFor(errno, where);
+void Replacement::CommitByRename(Where where) {
+  const std::string& path = target_.path;
+  if (HostFchmod(fd_, target_.mode) != 0) RunErrorForErrno(errno, path, where);
   if (target_.keep_owner && HostFchown(fd_, target_.uid, target_.gid) != 0)
-    AbandonFor(errno, where);
-  if (SyncFailed(fd_)) AbandonFor(errno, where);
+    RunErrorForErrno(errno, path, where);
+  if (SyncFailed(fd_)) RunErrorForErrno(errno, path, where);
+  if (temp_name_.empty()) {
+    WalkedPath w = WalkToTarget(path, where);
+    target_.name = w.name;
+    dir_ = w.dir;
+    w.dir = -1;
+    LinkHidden(where);
+  }
   int fd = fd_;
   fd_ = -1;
-  if (HostClose(fd) != 0) AbandonFor(errno, where);
-  if (HostRename(temp_path_, target_.path) != 0) AbandonFor(errno, where);
-  temp_path_.clear();
+  if (HostClose(fd) != 0) RunErrorForErrno(errno, path, where);
+  OwnedFd folder(OpenFolderForSync(dir_, path, where));
+  if (HostRenameAt(dir_, temp_name_, dir_, target_.name) != 0) RunErrorForErrno(errno, path, where);
+  ForgetTemporary();
+  SyncFolder(folder.fd, path, where);
+}
+
+// Names the unnamed content file in the target's folder, just before the
+// rename: the registry has the name first, so that a fatal signal at any
+// moment after the link still removes it.
+void Replacement::LinkHidden(Where where) {
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+  for (int attempt = 0;; ++attempt) {
+    NameTemporary(NewHiddenName());
+    if (HostLinkAt(AT_FDCWD, proc, dir_, temp_name_, AT_SYMLINK_FOLLOW) == 0) return;
+    int err = errno;
+    ForgetTemporary();
+    if (err != EEXIST || attempt == kNameAttempts) RunErrorForErrno(err, target_.path, where);
+  }
 }
 
 void Replacement::CommitInPlace(Where where) {
-  // A new file is written in place only when no temporary file could be
-  // had; it is created now, not before.
-  fd_ = HostOpen(target_.path, O_WRONLY | O_TRUNC | O_CREAT, 0666);
-  if (fd_ < 0) AbandonFor(errno, where);
-  int err = WriteAll(fd_, pending_);
-  if (err) AbandonFor(err, where);
-  if (SyncFailed(fd_)) AbandonFor(errno, where);
-  int fd = fd_;
-  fd_ = -1;
-  if (HostClose(fd) != 0) AbandonFor(errno, where);
+  const std::string& path = target_.path;
+  WalkedPath w = WalkToTarget(path, where);
+  OwnedFd folder(OpenFolderForSync(w.dir, path, where));
+  // Never truncated before the lock is held: a reader that takes the same
+  // lock sees the old file or the new one. A new file is written in place
+  // only when no file beside it could be had; it is created now.
+  OwnedFd out(HostOpenAt(w.dir, w.name, O_WRONLY | O_CREAT | O_NOFOLLOW, 0666));
+  if (out.fd < 0) RunErrorForErrno(errno, path, where);
+  struct stat st;
+  if (HostFstat(out.fd, &st) != 0) RunErrorForErrno(errno, path, where);
+  if (!S_ISREG(st.st_mode)) RunErrorOn(kAccessDenied, path, "not a regular file", where);
+  LockFile(out.fd, LockKind::kExclusive, path, where);
+  if (HostTruncate(out.fd, 0) != 0) RunErrorForErrno(errno, path, where);
+  CopyGathered(fd_, out.fd, pending_, path, where);
+  if (SyncFailed(out.fd)) RunErrorForErrno(errno, path, where);
+  if (HostClose(out.Release()) != 0) RunErrorForErrno(errno, path, where);
+  SyncFolder(folder.fd, path, where);
+}
+
+void Replacement::NameTemporary(const std::string& name) {
+  temp_name_ = name;
+  TempSlot& slot = g_temp_slots[slot_];
+  slot.used = 0;
+  slot.dir = dir_;
+  std::memcpy(slot.name, name.c_str(), name.size() + 1);
+  slot.used = 1;
+}
+
+void Replacement::ForgetTemporary() {
+  if (slot_ >= 0) g_temp_slots[slot_].used = 0;
+  temp_name_.clear();
 }
 
 void Replacement::Abandon() {
   if (fd_ >= 0) HostClose(fd_);
   fd_ = -1;
-  if (!temp_path_.empty()) HostUnlink(temp_path_.c_str());
-  temp_path_.clear();
+  if (!temp_name_.empty()) HostUnlinkAt(dir_, temp_name_.c_str());
+  ForgetTemporary();
+  if (dir_ >= 0) HostClose(dir_);
+  dir_ = -1;
   if (slot_ >= 0) {
-    g_temp_slots[slot_].used = 0;
     g_temp_owner[slot_] = nullptr;
     slot_ = -1;
   }
@@ -264,10 +292,10 @@ void Replacement::AbandonFor(int err, Where where) {
 
 void RemoveTemporaryFiles() {
   for (int i = 0; i < kTempSlots; ++i)
-    if (g_temp_slots[i].used) g_temp_owner[i]->Abandon();
+    if (g_temp_owner[i]) g_temp_owner[i]->Abandon();
 }
 
 void RemoveTemporaryFilesFromSignal() {
   for (const TempSlot& slot : g_temp_slots)
-    if (slot.used) HostUnlink(slot.path);
+    if (slot.used) HostUnlinkAt(slot.dir, slot.name);
 }

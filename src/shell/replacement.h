@@ -1,11 +1,13 @@
 // Whole-file replacement: a file created for writing keeps its old content
-// until the new one is complete. The new content goes to a hidden temporary
-// file beside the target, renamed over it at the commit; where that would
-// not keep the file as it is (a hard link, an owner or group that cannot be
-// kept, a directory that cannot be written), it is gathered and written in
-// place in one pass at the commit. Owns the registry of unfinished
-// temporary files and their removal, at the end of a command or at a
-// fatal signal.
+// until the new one is complete. The new content goes to an unnamed file
+// beside the target (a hidden name where the file system has no unnamed
+// files), which is named and renamed over the target at the commit; where
+// that would not keep the file as it is (a hard link, an owner or group
+// that cannot be kept, a folder that cannot be written), it is gathered in
+// an unnamed copy in the temporary folder and written in place at the
+// commit, under an exclusive lock. Either way the folder is synced after.
+// Owns the registry of hidden names and their removal, at the end of a
+// command or at a fatal signal.
 #pragma once
 
 #include <sys/types.h>
@@ -13,14 +15,15 @@
 #include <string>
 #include <string_view>
 
+#include "shell/hidden_names.h"
 #include "shell/run_error.h"
 
-// Every temporary file's name starts with this.
-constexpr std::string_view kTemporaryPrefix = ".rororido-";
+struct WalkedPath;
 
 // What a replacement found out about its target before anything is written.
 struct ReplacementTarget {
   std::string path;    // host path, symbolic links followed
+  std::string name;    // its last component
   bool exists = false;
   bool in_place = false;
   mode_t mode = 0;     // the permission bits the new content gets
@@ -37,15 +40,19 @@ class Replacement {
   Replacement(const Replacement&) = delete;
   Replacement& operator=(const Replacement&) = delete;
 
-  // Every check of the target, before anything is written: a target that
-  // must exist does; one that exists is a regular file, writable by us and
-  // with a write permission bit (the DOS read-only attribute, for root
-  // too); otherwise its directory exists and can be written. Then the
-  // temporary file. The target stays as it was.
+  // Every check of the target, before anything is written: every link on
+  // the way passes the sticky-folder rule (walk.h); a target that must
+  // exist does; one that exists is a regular file, writable by us and with
+  // a write permission bit (the DOS read-only attribute, for root too);
+  // otherwise its folder can be written. Then the file the content goes to
+  // (and, beside the target, the sweep of leftovers of killed runs). The
+  // target stays as it was.
   void Begin(const std::string& dos_name, bool must_exist, Where where);
   void Write(std::string_view bytes, Where where);
-  // The new content replaces the target: flushed, synced, given the old
-  // file's permission bits (and, as root, its owner), renamed over it.
+  // The new content replaces the target: synced, given the old file's
+  // permission bits (and, as root, its owner), renamed over it, or written
+  // into it under an exclusive lock; then the folder is synced. A failure
+  // of that last sync comes with the target already replaced.
   void Commit(Where where);
   // Drops the new content and leaves the target as it was. Never fails.
   void Abandon();
@@ -55,25 +62,28 @@ class Replacement {
   const std::string& Target() const { return target_.path; }
 
  private:
-  bool CreateTemporary(Where where);
+  bool CreateBeside(WalkedPath& folder, Where where);
   bool GroupKept(Where where);
-  void CommitTemporary(Where where);
+  void CommitByRename(Where where);
   void CommitInPlace(Where where);
+  void LinkHidden(Where where);
+  void NameTemporary(const std::string& name);
+  void ForgetTemporary();
   void Flush(Where where);
   [[noreturn]] void AbandonFor(int err, Where where);
 
   ReplacementTarget target_;
   bool active_ = false;
-  int fd_ = -1;            // the temporary file; -1 in place
-  std::string temp_path_;
+  int fd_ = -1;            // the new content, beside the target or gathered apart
+  int dir_ = -1;           // the target's folder, while needed (AT_FDCWD: the current one)
+  std::string temp_name_;  // the content's hidden name in dir_, while it has one
   int slot_ = -1;          // in the registry
-  // With a temporary file a bounded buffer; in place the whole content.
-  std::string pending_;
+  std::string pending_;    // a bounded buffer in front of fd_
 };
 
-// Abandons every replacement that has a temporary file. Safe to call more
-// than once.
+// Abandons every replacement beside its target. Safe to call more than once.
 void RemoveTemporaryFiles();
 
-// Async-signal-safe form of RemoveTemporaryFiles, for fatal signals.
+// Async-signal-safe form of RemoveTemporaryFiles, for fatal signals: removes
+// every hidden name.
 void RemoveTemporaryFilesFromSignal();

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <iterator>
 
@@ -34,26 +35,34 @@ std::vector<std::string> TemporaryFilesIn(const std::string& dir) {
 std::string Content(char fill) { return std::string(300 * 1024, fill); }
 
 TEST(ReplacementTest, TargetStaysUntilTheCommitAndAnAbandonLeavesIt) {
-  ScratchDir dir;
-  WriteFileBytes("T.ASC", "old");
-  Replacement r;
-  r.Begin("t.asc", false, Where::current());
-  EXPECT_TRUE(r.Active());
-  EXPECT_EQ(r.Target(), "T.ASC");
-  r.Write(Content('a'), Where::current());
-  EXPECT_EQ(TemporaryFilesIn(".").size(), 1u);
-  r.Abandon();
-  EXPECT_FALSE(r.Active());
-  EXPECT_EQ(ListDir("."), std::vector<std::string>{"T.ASC"});
-  EXPECT_EQ(ReadFileBytes("T.ASC"), "old");
+  // The content has no name until the commit, unless the file system has
+  // no unnamed files (the seam says so).
+  for (bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "hidden");
+    ScratchDir dir;
+    WriteFileBytes("T.ASC", "old");
+    HostFault fault;
+    if (!unnamed) fault.FailNth(HostCall::kOpen, 1, EOPNOTSUPP);
+    Replacement r;
+    r.Begin("t.asc", false, Where::current());
+    EXPECT_TRUE(r.Active());
+    EXPECT_EQ(r.Target(), "T.ASC");
+    r.Write(Content('a'), Where::current());
+    EXPECT_EQ(TemporaryFilesIn(".").size(), unnamed ? 0u : 1u);
+    r.Abandon();
+    EXPECT_FALSE(r.Active());
+    EXPECT_EQ(ListDir("."), std::vector<std::string>{"T.ASC"});
+    EXPECT_EQ(ReadFileBytes("T.ASC"), "old");
 
-  r.Begin("t.asc", false, Where::current());
-  r.Write("new", Where::current());
-  EXPECT_EQ(ReadFileBytes("T.ASC"), "old");
-  r.Commit(Where::current());
-  EXPECT_FALSE(r.Active());
-  EXPECT_EQ(ListDir("."), std::vector<std::string>{"T.ASC"});
-  EXPECT_EQ(ReadFileBytes("T.ASC"), "new");
+    if (!unnamed) fault.FailNth(HostCall::kOpen, 1, EOPNOTSUPP);
+    r.Begin("t.asc", false, Where::current());
+    r.Write("new", Where::current());
+    EXPECT_EQ(ReadFileBytes("T.ASC"), "old");
+    r.Commit(Where::current());
+    EXPECT_FALSE(r.Active());
+    EXPECT_EQ(ListDir("."), std::vector<std::string>{"T.ASC"});
+    EXPECT_EQ(ReadFileBytes("T.ASC"), "new");
+  }
 }
 
 // Runs fn in a child process that handles signals as the program does
@@ -188,6 +197,48 @@ TEST(ReplacementTest, EveryFailingProbeEndsCleanly) {
         EXPECT_EQ(ListDir("Sub"), std::vector<std::string>{"notes.TXT"});
       }
     }
+  }
+}
+
+// Each commit syncs the folder after the rename, or after the rewrite in
+// place, so that a power loss cannot bring the old file back. A failure of
+// that sync is reported with the target already replaced; a file system
+// that cannot sync folders (EINVAL) is no failure.
+TEST(ReplacementTest, TheFolderIsSyncedAfterEachCommit) {
+  struct Case {
+    const char* what;
+    bool hard_linked;
+    int err;  // of the sync; 0 for none
+    int code;
+  };
+  for (const Case& c : {Case{"renamed", false, 0, 0}, Case{"in place", true, 0, 0},
+                        Case{"renamed, EIO", false, EIO, 162}, Case{"in place, EIO", true, EIO, 162},
+                        Case{"renamed, ENOSPC", false, ENOSPC, 101},
+                        Case{"renamed, EINVAL", false, EINVAL, 0},
+                        Case{"in place, EINVAL", true, EINVAL, 0}}) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    WriteFileBytes("T.ASC", "old");
+    if (c.hard_linked) {
+      ASSERT_EQ(link("T.ASC", "L.ASC"), 0);
+    }
+    HostFault fault;
+    if (c.err) fault.FailNth(HostCall::kSyncDir, 1, c.err);
+    Ending e = RunCommand([] {
+      TextFile f;
+      f.Assign("T.ASC");
+      f.Create();
+      f.Write("new");
+      f.Close();
+    });
+    EXPECT_EQ(fault.Count(HostCall::kSyncDir), 1);
+    EXPECT_EQ(e.kind, c.code ? Ending::kRunError : Ending::kReturned) << e.detail;
+    EXPECT_EQ(e.code, c.code);
+    if (c.code) {
+      EXPECT_EQ(e.detail, std::string("T.ASC: ") + std::strerror(c.err));
+    }
+    EXPECT_EQ(ReadFileBytes("T.ASC"), "new");
+    EXPECT_EQ(TemporaryFilesIn("."), std::vector<std::string>{});
   }
 }
 

@@ -6,10 +6,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "shell/host.h"
 
 namespace {
+
+std::vector<std::string> g_notes;
 
 std::string_view BaseName(std::string_view path) {
   size_t slash = path.find_last_of('/');
@@ -40,6 +43,12 @@ Place PlaceOf(const std::source_location& where) {
 }
 
 void EndProcess(int code) { throw ProcessEnd{code}; }
+
+void Refuse(std::string reason) { throw RefusalEnd{std::move(reason)}; }
+
+void NoteForStandardError(std::string text) { g_notes.push_back(std::move(text)); }
+
+std::vector<std::string> TakeNotes() { return std::exchange(g_notes, {}); }
 
 void RunError(int code, std::string detail, std::source_location where) {
   throw RunErrorEnd{code, PlaceOf(where), std::move(detail)};

@@ -7,6 +7,7 @@
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The DOS run-time error codes that the program ends with; any other host
 // failure keeps its errno.
@@ -26,6 +27,8 @@ constexpr int kHardwareFailure = 162;
 constexpr int kHeapOverflow = 203;
 // Exit code for Break.
 constexpr int kBreakExitCode = 255;
+// Exit code for a refusal.
+constexpr int kRefusalExitCode = 1;
 
 // The caller's place in the program, which every failing operation names.
 using Where = std::source_location;
@@ -52,11 +55,27 @@ struct RunErrorEnd {
   std::string detail;
 };
 
+// Thrown by Refuse: the command line or the environment asks for something
+// that cannot be done, found before any file is opened. `reason` is the
+// line for standard error.
+struct RefusalEnd {
+  std::string reason;
+};
+
 // Thrown by the console when Break (Ctrl-C, SIGTERM, SIGHUP, end of input) is
 // acted on; the console has already shown "^C" and ended the line.
 struct BreakEnd {};
 
 [[noreturn]] void EndProcess(int code);
+
+// Ends the process with kRefusalExitCode and `reason` on standard error.
+[[noreturn]] void Refuse(std::string reason);
+
+// A line for standard error that the process writes when it ends, after
+// the screen, whatever the ending: what a run chose that its screen does
+// not show. TakeNotes gives them in order and forgets them.
+void NoteForStandardError(std::string text);
+std::vector<std::string> TakeNotes();
 
 // Ends the process with run-time error `code`. `detail` is "FILE: reason".
 [[noreturn]] void RunError(int code, std::string detail,

@@ -25,10 +25,12 @@
 #include "shell/console.h"
 #include "shell/signals.h"
 
-ScratchDir::ScratchDir() {
+ScratchDir::ScratchDir() : ScratchDir(std::filesystem::temp_directory_path().string()) {}
+
+ScratchDir::ScratchDir(const std::string& base) {
   char buf[4096];
   previous_cwd_ = getcwd(buf, sizeof buf) ? buf : "/";
-  std::string tmpl = std::filesystem::temp_directory_path().string() + "/rororido-test-XXXXXX";
+  std::string tmpl = base + "/rororido-test-XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   if (!mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed");
@@ -145,13 +147,18 @@ BinaryRun RunBinary(const BinaryOptions& options) {
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
       close(fd);
     if (options.cwd != "." && chdir(options.cwd.c_str()) != 0) _exit(121);
+    // Nothing of the test process beyond 0-2 reaches the program.
+    if (options.open_files_limit >= 0) close_range(3, ~0u, 0);
     for (auto [resource, limit] : {std::pair{RLIMIT_FSIZE, options.file_size_limit},
-                                   std::pair{RLIMIT_DATA, options.data_size_limit}}) {
+                                   std::pair{RLIMIT_DATA, options.data_size_limit},
+                                   std::pair{RLIMIT_NOFILE, options.open_files_limit}}) {
       if (limit < 0) continue;
       struct rlimit rl;
       rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(limit);
       setrlimit(resource, &rl);
     }
+    unsetenv("RORORIDO_RECORDS");
+    for (const std::string& setting : options.env) putenv(const_cast<char*>(setting.c_str()));
     if (options.as_nobody) {
       if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(122);
     }

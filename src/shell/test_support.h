@@ -17,6 +17,8 @@
 class ScratchDir {
  public:
   ScratchDir();
+  // Under `base` instead (/dev/shm for tmpfs, say).
+  explicit ScratchDir(const std::string& base);
   ~ScratchDir();
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
@@ -62,7 +64,12 @@ struct BinaryOptions {
   int timeout_ms = 20000;
   long file_size_limit = -1;     // RLIMIT_FSIZE in bytes, -1 for none
   long data_size_limit = -1;     // RLIMIT_DATA in bytes, -1 for none
+  // RLIMIT_NOFILE, -1 for none; the child starts with 0-2 open only.
+  long open_files_limit = -1;
   bool as_nobody = false;        // drop to uid/gid 65534 (needs root)
+  // NAME=VALUE settings of the environment. RORORIDO_RECORDS is unset
+  // unless given here, so that the caller's own does not leak in.
+  std::vector<std::string> env;
 };
 BinaryRun RunBinary(const BinaryOptions& options);
 std::string BinaryPath();

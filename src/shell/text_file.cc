@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/host.h"
+#include "shell/paths.h"
 #include "shell/replacement.h"
 
 namespace {
@@ -23,17 +24,10 @@ constexpr char kEndOfText = 0x1A;
 // into the replacement.
 void CopyForAppend(Replacement& writer, Where where) {
   const std::string& path = writer.Target();
-  struct Source {
-    int fd;
-    ~Source() {
-      if (fd >= 0) HostClose(fd);
-    }
-  } source{HostOpen(path, O_RDONLY)};
+  off_t file_size = 0;
+  OwnedFd source(OpenHostForReading(path, ReadLock::kShared, &file_size, where));
   int fd = source.fd;
-  if (fd < 0) RunErrorForErrno(errno, path, where);
-  struct stat st;
-  if (HostFstat(fd, &st) != 0) RunErrorForErrno(errno, path, where);
-  int64_t size = st.st_size;
+  int64_t size = file_size;
   int64_t keep = size;
   char tail[kAppendTail];
   int64_t tail_start = std::max<int64_t>(0, size - static_cast<int64_t>(kAppendTail));
@@ -55,8 +49,7 @@ void CopyForAppend(Replacement& writer, Where where) {
     writer.Write(std::string_view(block.data(), static_cast<size_t>(n)), where);
     keep -= n;
   }
-  source.fd = -1;
-  if (HostClose(fd) != 0) RunErrorForErrno(errno, path, where);
+  if (HostClose(source.Release()) != 0) RunErrorForErrno(errno, path, where);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "shell/file_lock.h"
 #include "shell/host.h"
 #include "shell/paths.h"
 
@@ -56,7 +57,7 @@ TextReader::~TextReader() {
 
 void TextReader::Open(const std::string& dos_name, Where where) {
   off_t size = 0;
-  fd_ = OpenForReading(dos_name, &path_, &size, where);
+  fd_ = OpenForReading(dos_name, ReadLock::kShared, &path_, &size, where);
   buf_.resize(kBufferSize);
 }
 
@@ -67,6 +68,8 @@ int TextReader::Peek(Where where) {
     ssize_t n = HostRead(fd_, buf_.data(), buf_.size());
     if (n < 0) RunErrorForErrno(errno, path_, where);
     if (n == 0) {
+      // Nothing more is read: a writer waiting for the lock may go on.
+      UnlockFile(fd_, path_, where);
       ended_ = true;
       return -1;
     }

@@ -36,8 +36,9 @@ class TmuxSession {
   // Text typed as it is.
   void SendText(const std::string& text);
   // The pane's 25 rows, trailing blanks removed, each ended by LF; with
-  // `escapes` the colours as tmux writes them.
-  std::string Capture(bool escapes = false);
+  // `escapes` the colours as tmux writes them; with `history` the rows that
+  // scrolled off the top before them.
+  std::string Capture(bool escapes = false, bool history = false);
   // The cursor as "x y", counted from 1.
   std::string Cursor();
   // Polls `ready` on the captured pane until it holds or `timeout_ms` pass.

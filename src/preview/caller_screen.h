@@ -1,0 +1,101 @@
+// The model of a caller's terminal that a bulletin is shown on: 80 columns,
+// 25 visible rows with the scrollback above them, a pen and a cursor. A
+// character written into column 80 moves the cursor to the next row at
+// once, as the DOS console does.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+constexpr int kCallerColumns = 80;
+constexpr int kCallerRows = 25;
+// Rows kept in all, the visible ones included; beyond that the oldest rows
+// drop off the top, as from a terminal's scrollback, so that no input can
+// make the model grow without bound.
+constexpr size_t kCallerRowsKept = 10000;
+
+// ANSI colour number of a PC colour 0-7, and the PC colour of an ANSI one:
+// the table is its own inverse.
+constexpr uint8_t kAnsiOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// One character cell: a code page 437 byte and how it shows.
+struct CallerCell {
+  uint8_t ch = ' ';
+  uint8_t fg = 7;  // PC colour 0-15
+  uint8_t bg = 0;  // PC colour 0-7
+  bool blink = false;
+  bool operator==(const CallerCell&) const = default;
+};
+
+using CallerRow = std::array<CallerCell, kCallerColumns>;
+
+// How the terminal writes the next character.
+struct Pen {
+  uint8_t fg = 7;  // PC colour 0-7
+  bool bright = false;
+  uint8_t bg = 0;  // PC colour 0-7
+  bool blink = false;
+  bool reverse = false;
+};
+
+// A run of text that went on past column 80. A row filled to column 80
+// that starts and ends with a frame glyph (B0-DF: shades, box drawing,
+// blocks) is a piece of a frame, drawn to wrap: a row of its own.
+struct WrappedRow {
+  long row = 0;    // where it starts, from 1, over all the rows shown
+  long width = 0;  // columns from column 1 of that row to its last visible cell
+  bool operator==(const WrappedRow&) const = default;
+};
+
+struct CallerScreen {
+  std::deque<CallerRow> rows;  // the scrollback, then the visible rows
+  long dropped = 0;            // rows that fell off the top
+  int x = 1;                   // cursor column, 1-80
+  int y = 1;                   // cursor row on the visible rows, 1-25
+  int saved_x = 1;
+  int saved_y = 1;
+  Pen pen;
+  bool coloured = false;  // a character has shown in other than grey on black
+  // The run of text written since the cursor was last placed.
+  bool in_run = false;
+  long run_row = 0;
+  long run_width = 0;
+  std::vector<WrappedRow> wrapped;
+};
+
+// 25 blank rows, the cursor home, the pen grey on black.
+CallerScreen NewCallerScreen();
+
+// The byte at the cursor with the pen; the cursor moves on, to the next
+// row after column 80.
+void PutGlyph(CallerScreen& s, uint8_t ch);
+void CarriageReturn(CallerScreen& s);
+// Next row, same column; scrolls at the bottom.
+void LineFeed(CallerScreen& s);
+// Within the row, as part of the text: one column left, not past column 1;
+// to the next tab stop (every 8 columns), at most column 80.
+void Backspace(CallerScreen& s);
+void Tab(CallerScreen& s);
+// Positions are clamped to the visible rows.
+void MoveCursorTo(CallerScreen& s, int x, int y);
+void MoveCursorBy(CallerScreen& s, int dx, int dy);
+void SaveCursor(CallerScreen& s);
+void RestoreCursor(CallerScreen& s);
+// Blanks the visible rows with the pen's background; the cursor goes home.
+void ClearVisible(CallerScreen& s);
+// Blanks from the cursor to column 80; the cursor stays.
+void ClearToRowEnd(CallerScreen& s);
+// The input is over: the last run of text is judged.
+void EndOfText(CallerScreen& s);
+
+// The cell the pen gives a character.
+CallerCell PenCell(const Pen& pen, uint8_t ch);
+// Same colours and blink, whatever the character.
+bool SameLook(const CallerCell& a, const CallerCell& b);
+// Cells up to the last one that shows: a blank on black does not.
+int RowExtent(const CallerRow& row);
+// Rows up to the last one with a cell that shows.
+size_t ShownRowCount(const CallerScreen& s);

@@ -1,0 +1,19 @@
+// The preview as a web page: one self-contained HTML5 file with each
+// bulletin as an 80-column grid, that the BBS's web site may publish.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "preview/preview_text.h"
+
+// The 16 PC colours as the VGA shows them, "#rrggbb".
+extern const char* const kVgaPalette[16];
+
+// The page: no script, no external asset. Each bulletin is a <pre> whose
+// text is exactly its plain preview (PreviewRows without colour); runs of
+// cells that are not grey on black are <span>s with classes fN (colour),
+// bN (background) and k (blink, steady where reduced motion is asked
+// for). Every byte of a bulletin or a name is text, escaped, never markup.
+// With several bulletins each has an <h2> with its name above it.
+std::string HtmlPage(const std::vector<ShownBulletin>& bulletins);

@@ -1,0 +1,313 @@
+// The real binary's --preview in a scratch folder: what it shows through a
+// pipe, its argument forms and failures, the warnings, and the page file.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "preview/preview_args.h"
+#include "preview/preview_fixture.h"
+
+namespace {
+
+std::string Rows(const std::vector<std::string>& rows) {
+  std::string text;
+  for (const std::string& r : rows) text += r + "\n";
+  return text;
+}
+std::string Line(const char* piece, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += piece;
+  return s;
+}
+
+// The sample .ANS as a caller with an ANSI terminal sees it.
+const std::string kSampleAns = Rows({
+    "┌" + Line("─", 78) + "┐",
+    "│                               Dovizizidudi v1.3                              │",
+    "└" + Line("─", 78) + "┘",
+    "┌─────┐┌───────┐┌────────┐┌──────────────────────┐┌─────────────────────┐┌─────┐",
+    "│ New ││   #   ││  Time  ││         Name         ││      Call From      ││ BPS │",
+    "└─────┘└───────┘└────────┘└──────────────────────┘└─────────────────────┘└─────┘",
+    "",
+    "           1003   15:15   Juniper Ash             Grand Marais, MN 55604 14400",
+    "            731   16:40   Loon Lake Larry         Ely, MN                19200",
+    "              88   17:58   Dot Matrix              Cloquet, MN             1200",
+    "   *       1185   18:12   Pixel Pirate            Hibbing, MN            33600",
+    "            563   19:44   Buck Larrabee           Ashland, WI            16800",
+    "              12   20:05   Sysop                   Local                  Local",
+    "            977   21:31   Ingrid Halvorsen-Lunde  Two Harbors, MN         9600",
+    "           1042   22:47   The Gray Modem          Superior, WI            2400",
+    "   *       1186   23:20   Ozzie Bramble           Thunder Bay, ON        14400",
+    "           1187   23:52   Marla Quickfoot         Duluth, MN             28800",
+    "",
+    "    Calls:  38  New Users:  3  Posts:  7  U/led: 12  D/led:  9  Feedback:  1",
+    "",
+    "Echo Mail Transfers",
+    "",
+    "  To: Iron Range Relay · Mesabi Net Gateway · 1:282/1045.2",
+    "From: Northern Lights Hub · Duluth Echo Exchange · 1:282/1031.0",
+    "[Pause] Press any key to continue...",
+});
+
+// Every file under the folder with its bytes, to see that nothing changed.
+std::vector<std::pair<std::string, std::string>> Snapshot(const std::string& dir) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const std::string& name : ListDir(dir)) {
+    std::string path = dir + "/" + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      for (auto& f : Snapshot(path)) files.push_back(f);
+    } else {
+      files.push_back({path, ReadFileBytes(path)});
+    }
+  }
+  return files;
+}
+
+TEST(PreviewRunTest, SampleBulletinThroughAPipe) {
+  ScratchDir dir;
+  ASSERT_TRUE(MakeSampleBbs());
+  auto before = Snapshot(".");
+  for (std::vector<std::string> args : {std::vector<std::string>{"ANS"}, {"--plain", "ANS"}, {"ans"},
+                                        {"MISC\\LOGON1.ANS"}, {"./misc/logon1.ans"}, {dir / "MISC/LOGON1.ANS"}}) {
+    BinaryRun run = Preview(args);
+    EXPECT_EQ(run.exit_code, 0) << args.back();
+    EXPECT_EQ(run.out, kSampleAns) << args.back();
+    EXPECT_EQ(run.err, "") << "the sample gives no warning: " << args.back();
+  }
+  EXPECT_EQ(Snapshot("."), before) << "the preview only reads";
+}
+
+TEST(PreviewRunTest, AllThreeEachUnderItsHeading) {
+  ScratchDir dir;
+  ASSERT_TRUE(MakeSampleBbs());
+  std::string asc = Preview({"ASC"}).out, ans = Preview({"ANS"}).out, avt = Preview({"AVT"}).out;
+  EXPECT_NE(asc, ans);
+  EXPECT_NE(ans, avt);
+  EXPECT_NE(avt.find("│                               Visitorlist v1.3                               │\n"),
+            std::string::npos);
+  BinaryRun run = Preview({});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, "== MISC\\LOGON1.ASC\n" + asc + "\n== MISC\\LOGON1.ANS\n" + ans + "\n== MISC\\LOGON1.AVT\n" + avt);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Preview({"--plain"}).out, run.out);
+}
+
+TEST(PreviewRunTest, ArgumentsThatDoNotFitShowTheUsage) {
+  ScratchDir dir;
+  ASSERT_TRUE(MakeSampleBbs());
+  auto before = Snapshot(".");
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"ANS", "AVT"}, {"ANS", "--plain"}, {"--html"}, {"--html", "p.html", "--plain"},
+        {"--plain", "--plain"}, {"--html", "--plain", "ANS"}, {"--bogus"}, {""}, {"--html", "p.html", "ASC", "x"}}) {
+    BinaryRun run = Preview(args);
+    EXPECT_EQ(run.exit_code, 1) << args[0];
+    EXPECT_EQ(run.out, "") << args[0];
+    EXPECT_EQ(run.err, kPreviewUsage) << args[0];
+  }
+  EXPECT_EQ(Snapshot("."), before);
+}
+
+// Only "--preview" itself: every other first argument keeps its meaning.
+TEST(PreviewRunTest, OtherFirstArgumentsAreABulletinRun) {
+  ScratchDir dir;
+  for (const char* first : {"--Preview", "--preview=ANS", "-preview", "--previewANS", "--preview "}) {
+    BinaryRun run = RunBinary({.args = {first, "ANS"}});
+    EXPECT_EQ(run.exit_code, 0) << first;
+    EXPECT_EQ(run.out.rfind("File Not Found: RORORIDO.CFG\n", 0), 0u) << first;
+  }
+}
+
+TEST(PreviewRunTest, MissingOrUnreadableFilesAreRunTimeErrors) {
+  ScratchDir dir;
+  ASSERT_EQ(mkdir("DIR", 0777), 0);
+  WriteFileBytes("plain.txt", "no settings needed\r\n");
+  struct {
+    std::vector<std::string> args;
+    int code;
+    std::string named;
+  } cases[] = {
+      {{}, 2, "RORORIDO.CFG: No such file or directory"},
+      {{"ANS"}, 2, "RORORIDO.CFG: No such file or directory"},
+      {{"--html", "p.html"}, 2, "RORORIDO.CFG: No such file or directory"},
+      {{"./none.ans"}, 2, "./none.ans: No such file or directory"},
+      {{"nowhere\\x.ans"}, 3, "nowhere/x.ans: No such file or directory"},
+      {{"DIR"}, 5, "DIR: not a regular file"},
+  };
+  for (const auto& c : cases) {
+    BinaryRun run = Preview(c.args);
+    std::string shown = c.args.empty() ? "(none)" : c.args.back();
+    EXPECT_EQ(run.exit_code, c.code) << shown;
+    char message[32];
+    std::snprintf(message, sizeof message, "Runtime error %03d at ", c.code);
+    EXPECT_EQ(run.out.rfind(message, 0), 0u) << shown << ": " << run.out;
+    EXPECT_EQ(run.err, "rororido: " + c.named + "\n") << shown;
+  }
+  EXPECT_EQ(ListDir("."), (std::vector<std::string>{"DIR", "plain.txt"})) << "no page, no file left";
+  BinaryRun path = Preview({"plain.txt"});
+  EXPECT_EQ(path.exit_code, 0);
+  EXPECT_EQ(path.out, "no settings needed\n");
+
+  // The settings name the bulletins; a missing one ends the preview there.
+  ASSERT_TRUE(MakeSampleBbs());
+  ASSERT_EQ(unlink("MISC/LOGON1.AVT"), 0);
+  BinaryRun run = Preview({});
+  EXPECT_EQ(run.exit_code, 2);
+  std::string shown = "== MISC\\LOGON1.ASC\n" + Preview({"ASC"}).out + "\n== MISC\\LOGON1.ANS\n" + Preview({"ANS"}).out;
+  EXPECT_EQ(run.out.rfind(shown + "Runtime error 002 at ", 0), 0u) << run.out;
+  EXPECT_EQ(run.err, "rororido: MISC/LOGON1.AVT: No such file or directory\n");
+}
+
+TEST(PreviewRunTest, RowsWiderThanEightyColumnsAreListed) {
+  ScratchDir dir;
+  WriteFileBytes("wide.ans", "fits\r\n" + std::string(81, 'a') + "\r\n" + std::string(80, 'b') + "\r\n\r\n" +
+                                 "|14" + std::string(79, 'c') + "|10de\r\n");
+  BinaryRun run = Preview({"wide.ans"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err,
+            "rororido: wide.ans: row 2 is 81 columns wide and wraps\n"
+            "rororido: wide.ans: row 7 is 81 columns wide and wraps\n");
+  EXPECT_EQ(run.out, Rows({"fits", std::string(80, 'a'), "a", std::string(80, 'b'), "", "",
+                           std::string(79, 'c') + "d", "e"}));
+}
+
+// With the logon times of old ("03:15 pm") every caller row is 81 or 82
+// columns wide, in all three bulletins.
+TEST(PreviewRunTest, TwelveHourTimesMakeEveryCallerRowWrap) {
+  ScratchDir dir;
+  ASSERT_TRUE(MakeBbsOf({{1187, "Marla Quickfoot", "Duluth, MN", "28800", "11:52 pm", 0},
+                         {12, "Sysop", "Local", "Local", "08:05 pm", 0},
+                         {1003, "Juniper Ash", "Grand Marais, MN", "14400", "03:15 pm", 0}}));
+  BinaryRun run = Preview({});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err,
+            "rororido: MISC\\LOGON1.ASC: row 7 is 81 columns wide and wraps\n"
+            "rororido: MISC\\LOGON1.ASC: row 9 is 82 columns wide and wraps\n"
+            "rororido: MISC\\LOGON1.ASC: row 11 is 81 columns wide and wraps\n"
+            "rororido: MISC\\LOGON1.ANS: row 8 is 81 columns wide and wraps\n"
+            "rororido: MISC\\LOGON1.ANS: row 10 is 82 columns wide and wraps\n"
+            "rororido: MISC\\LOGON1.ANS: row 12 is 81 columns wide and wraps\n"
+            "rororido: MISC\\LOGON1.AVT: row 8 is 81 columns wide and wraps\n"
+            "rororido: MISC\\LOGON1.AVT: row 10 is 82 columns wide and wraps\n"
+            "rororido: MISC\\LOGON1.AVT: row 12 is 81 columns wide and wraps\n");
+  // Each warning follows its own bulletin: with --html as well.
+  EXPECT_EQ(Preview({"--html", "page.html"}).err, run.err);
+}
+
+TEST(PreviewRunTest, ThePageReplacesTheOldOneWholeAndNothingElseIsWritten) {
+  ScratchDir dir;
+  ASSERT_TRUE(MakeSampleBbs());
+  ASSERT_EQ(mkdir("www", 0777), 0);
+  WriteFileBytes("www/last.html", "old page");
+  auto before = Snapshot(".");
+  BinaryRun run = Preview({"--html", "www/last.html"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, "") << "cron mails nothing";
+  EXPECT_EQ(run.err, "");
+  std::string page = ReadFileBytes("www/last.html");
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>\n", 0), 0u);
+  EXPECT_EQ(ListDir("www"), std::vector<std::string>{"last.html"}) << "no temporary file left";
+  for (auto& f : before)
+    if (f.first == "./www/last.html") f.second = page;
+  EXPECT_EQ(Snapshot("."), before) << "nothing but the page changed";
+  EXPECT_EQ(Preview({"--plain", "--html", "www/one.html", "ans"}).exit_code, 0);
+  EXPECT_NE(ReadFileBytes("www/one.html"), page);
+
+  // A page that cannot be replaced: the old one stays.
+  chmod("www/last.html", 0444);
+  BinaryRun locked = Preview({"--html", "www/last.html"});
+  EXPECT_EQ(locked.exit_code, 5);
+  EXPECT_EQ(ReadFileBytes("www/last.html"), page);
+  BinaryRun nowhere = Preview({"--html", "no/such/page.html"});
+  EXPECT_EQ(nowhere.exit_code, 3);
+  // A bulletin missing: no half a page.
+  ASSERT_EQ(unlink("MISC/LOGON1.AVT"), 0);
+  std::string one = ReadFileBytes("www/one.html");
+  BinaryRun missing = Preview({"--html", "www/one.html"});
+  EXPECT_EQ(missing.exit_code, 2);
+  EXPECT_EQ(ReadFileBytes("www/one.html"), one);
+  EXPECT_EQ(ListDir("www"), (std::vector<std::string>{"last.html", "one.html"}));
+}
+
+TEST(PreviewRunTest, CallersNamesNeverBecomeMarkup) {
+  ScratchDir dir;
+  ASSERT_TRUE(MakeBbsOf({{7, "<script>x()</script>", "Tom & Jerry's <b>", "2400", "21:12", 1},
+                         {8, "</pre><img src=x>", "\"quoted\" &amp;", "9600", "21:13", 0}}));
+  ASSERT_EQ(Preview({"--html", "page.html"}).exit_code, 0);
+  std::string page = ReadFileBytes("page.html");
+  EXPECT_EQ(page.find("<script"), std::string::npos);
+  EXPECT_EQ(page.find("<img"), std::string::npos);
+  EXPECT_EQ(page.find("<b>"), std::string::npos);
+  EXPECT_NE(page.find("&lt;script&gt;x()&lt;/script&gt;"), std::string::npos);
+  EXPECT_NE(page.find("Tom &amp; Jerry's &lt;b&gt;"), std::string::npos);
+  EXPECT_NE(page.find("&lt;/pre&gt;&lt;img src=x&gt;"), std::string::npos);
+  EXPECT_NE(page.find("\"quoted\" &amp;amp;"), std::string::npos);
+}
+
+// Runs the preview with standard output on a pipe nobody reads, or on a
+// full device; its exit code.
+int PreviewInto(const char* where) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    int out = where ? open(where, O_WRONLY) : fds[1];
+    dup2(out, 1);
+    close(fds[0]);
+    int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, 2);
+    execl(BinaryPath().c_str(), BinaryPath().c_str(), "--preview", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[0]);
+  close(fds[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(PreviewRunTest, AReaderThatWentAwayIsNoFailureAFullDiskIs) {
+  ScratchDir dir;
+  ASSERT_TRUE(MakeSampleBbs());
+  EXPECT_EQ(PreviewInto(nullptr), 0);
+  EXPECT_EQ(PreviewInto("/dev/full"), 101);
+}
+
+// SIGTERM while the preview waits on a slow reader ends it as Break ends
+// every command.
+TEST(PreviewRunTest, BreakEndsThePreviewWith255) {
+  ScratchDir dir;
+  std::string big;
+  for (int i = 0; i < 6000; ++i) big += "|14a row of a long bulletin, |10number " + std::to_string(i) + "\r\n";
+  WriteFileBytes("big.ans", big);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, 2);
+    execl(BinaryPath().c_str(), BinaryPath().c_str(), "--preview", "big.ans", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  // Its first bytes: it runs, with its handlers, and then fills the pipe.
+  char buf[4096];
+  ASSERT_GT(read(fds[0], buf, sizeof buf), 0);
+  kill(pid, SIGTERM);
+  while (read(fds[0], buf, sizeof buf) > 0) {
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// Unnamed files, the gathering copy in the temporary folder, and syncs.
+#include "shell/content_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "shell/hidden_names.h"
+#include "shell/host.h"
+#include "shell/paths.h"
+#include "shell/walk.h"
+
+namespace {
+
+constexpr size_t kCopyBlock = 64 * 1024;
+constexpr int kNameAttempts = 100;
+
+// What an open with O_TMPFILE gives where the file system has no unnamed
+// files (EISDIR and EINVAL from kernels and file systems that predate it).
+bool UnnamedUnsupported(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
+
+// The unnamed file can be named through /proc/self/fd only where /proc is.
+bool Nameable(int fd) {
+  struct stat st;
+  return HostStatAt(AT_FDCWD, "/proc/self/fd/" + std::to_string(fd), &st, 0) == 0 &&
+         S_ISREG(st.st_mode);
+}
+
+std::string TemporaryFolder() {
+  const char* env = std::getenv("TMPDIR");
+  return env && *env ? env : "/tmp";
+}
+
+[[noreturn]] void TemporaryFolderFails(int err, const std::string& folder, Where where) {
+  std::string reason = std::string("temporary folder (TMPDIR): ") + std::strerror(err);
+  RunErrorOn(err == ENOENT ? kPathNotFound : CodeForErrno(err, folder), folder, reason, where);
+}
+
+}  // namespace
+
+int OpenUnnamedIn(int dir, int access, int* err) {
+  *err = 0;
+  int fd = HostOpenAt(dir, ".", O_TMPFILE | access, 0600);
+  if (fd < 0) {
+    if (!UnnamedUnsupported(errno)) *err = errno;
+    return -1;
+  }
+  if (Nameable(fd)) return fd;
+  if (HostClose(fd) != 0) *err = errno;
+  return -1;
+}
+
+int OpenGatheringFile(Where where) {
+  const std::string folder = TemporaryFolder();
+  WalkedPath w = WalkPath(folder + "/", WalkRules{.match_case = false});
+  if (w.err) {
+    if (w.refused) RunErrorForWalk(w, folder, where);
+    TemporaryFolderFails(w.err, folder, where);
+  }
+  int err = 0;
+  int fd = OpenUnnamedIn(w.dir, O_RDWR, &err);
+  if (fd >= 0) return fd;
+  if (err) TemporaryFolderFails(err, folder, where);
+  // A hidden name for a moment only; a kill in that moment leaves it to
+  // the sweep of a later run.
+  SweepLeftovers(w.dir);
+  std::string name;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    name = NewHiddenName();
+    fd = HostOpenAt(w.dir, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (fd < 0 && (errno != EEXIST || attempt == kNameAttempts))
+      TemporaryFolderFails(errno, folder, where);
+  }
+  OwnedFd gathering(fd);
+  if (HostUnlinkAt(w.dir, name.c_str()) != 0) TemporaryFolderFails(errno, folder, where);
+  return gathering.Release();
+}
+
+void CopyGathered(int from, int to, std::string& buffer, const std::string& path, Where where) {
+  if (HostSeek(from, 0) < 0) RunErrorForErrno(errno, path, where);
+  buffer.resize(kCopyBlock);
+  for (;;) {
+    ssize_t n = HostRead(from, buffer.data(), buffer.size());
+    if (n < 0) RunErrorForErrno(errno, path, where);
+    if (n == 0) break;
+    int err = WriteAll(to, std::string_view(buffer.data(), static_cast<size_t>(n)));
+    if (err) RunErrorForErrno(err, path, where);
+  }
+  buffer.clear();
+}
+
+bool SyncFailed(int fd) { return HostFsync(fd) != 0 && errno != EINVAL; }
+
+int OpenFolderForSync(int dir, const std::string& path, Where where) {
+  int fd = HostOpenAt(dir, ".", O_RDONLY | O_DIRECTORY);
+  if (fd < 0 && errno != EACCES && errno != EPERM) RunErrorForErrno(errno, path, where);
+  return fd;
+}
+
+void SyncFolder(int folder, const std::string& path, Where where) {
+  if (folder >= 0 && SyncFailed(folder)) RunErrorForErrno(errno, path, where);
+}

@@ -1,0 +1,31 @@
+// The names of the program's hidden temporary files, and the sweep that
+// removes the ones that a killed process left behind.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+// Every hidden name is kTemporaryPrefix + host + "-" + process id + "-" +
+// eight letters or digits + kTemporarySuffix: it cannot be mistaken for a
+// bulletin, and it tells which process on which machine made it.
+constexpr std::string_view kTemporaryPrefix = ".rororido-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+// A fresh hidden name of this process.
+std::string NewHiddenName();
+
+// The machine and process that a name of exactly that pattern carries;
+// false for any other name.
+struct HiddenNameOwner {
+  std::string host;
+  pid_t pid = 0;
+};
+bool ParseHiddenName(std::string_view name, HiddenNameOwner* owner);
+
+// Removes from the folder (a descriptor, or AT_FDCWD) each regular file of
+// the user running the program whose name has the pattern, this machine's
+// name, and the id of a process that no longer exists; never one of a
+// process that is alive. Best effort: a failure only leaves a file.
+void SweepLeftovers(int dir);

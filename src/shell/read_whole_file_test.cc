@@ -1,0 +1,86 @@
+// ReadWholeFile on a real file system: every byte, the names mapped like
+// every other, and the failures of the layer's own open and read.
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include <gtest/gtest.h>
+
+#include "shell/files.h"
+#include "shell/host_fault.h"
+#include "shell/run_error.h"
+#include "shell/test_support.h"
+
+namespace {
+
+TEST(ReadWholeFileTest, EveryByteOfAnyFile) {
+  ScratchDir dir;
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  // Larger than one buffer of the layer, with a 1A, a NUL and CR LF on the way.
+  std::string big;
+  while (big.size() < 200000) big += all + "\r\n";
+  ASSERT_EQ(mkdir("MISC", 0777), 0);
+  struct {
+    const char* name;
+    std::string bytes;
+    const char* read_as;
+  } cases[] = {
+      {"empty", "", "empty"},
+      {"MISC/LOGON1.ANS", all, "MISC\\LOGON1.ANS"},
+      {"big.ans", big, "./big.ans"},
+      {"MISC/lower.avt", "\x16\x01\x0F" "x\x1A" "after", "misc\\LOWER.AVT"},
+  };
+  for (const auto& c : cases) {
+    WriteFileBytes(c.name, c.bytes);
+    std::string got;
+    Ending e = RunCommand([&] { got = ReadWholeFile(c.read_as); });
+    EXPECT_EQ(e.kind, Ending::kReturned) << c.read_as << ": " << e.detail;
+    EXPECT_TRUE(got == c.bytes) << c.read_as << ": " << got.size() << " bytes";
+  }
+}
+
+TEST(ReadWholeFileTest, FailuresEndWithTheirCodesNamingTheFile) {
+  ScratchDir dir;
+  ASSERT_EQ(mkdir("DIR", 0777), 0);
+  WriteFileBytes("file", "x");
+  WriteFileBytes("three", std::string(100000, 't'));
+  struct {
+    const char* name;
+    int code;
+    const char* detail;
+  } cases[] = {
+      {"missing.ans", 2, "missing.ans: "},
+      {"nowhere\\x.ans", 3, "nowhere/x.ans: "},
+      {"file/x.ans", 3, "file/x.ans: "},
+      {"DIR", 5, "DIR: not a regular file"},
+  };
+  for (const auto& c : cases) {
+    Ending e = RunCommand([&] { ReadWholeFile(c.name); });
+    EXPECT_EQ(e.kind, Ending::kRunError) << c.name;
+    EXPECT_EQ(e.code, c.code) << c.name;
+    EXPECT_EQ(e.detail.rfind(c.detail, 0), 0u) << e.detail;
+  }
+  Ending nul = RunCommand([] { ReadWholeFile(std::string_view("a\0b", 3)); });
+  EXPECT_EQ(nul.code, 3);
+  EXPECT_NE(nul.detail.find("NUL"), std::string::npos) << nul.detail;
+
+  // A read that fails, the first or one after a whole buffer.
+  for (int n : {1, 2}) {
+    HostFault fault;
+    fault.FailNth(HostCall::kRead, n, EIO);
+    Ending e = RunCommand([] { ReadWholeFile("three"); });
+    EXPECT_TRUE(fault.Fired()) << n;
+    EXPECT_EQ(e.code, 162) << n;
+    EXPECT_EQ(e.detail.rfind("three: ", 0), 0u) << e.detail;
+  }
+  // Interrupted reads are carried on.
+  HostFault fault;
+  fault.FailNth(HostCall::kRead, 1, EINTR);
+  std::string got;
+  Ending e = RunCommand([&] { got = ReadWholeFile("three"); });
+  EXPECT_EQ(e.kind, Ending::kReturned) << e.detail;
+  EXPECT_EQ(got, std::string(100000, 't'));
+}
+
+}  // namespace
