@@ -1,8 +1,8 @@
-// Break while a write to the console blocks: a terminal whose output was
-// stopped with Ctrl-S (tmux), and standard output a full pipe that nobody
-// reads. SIGINT, SIGTERM and SIGHUP still end the run with 255, the
-// bulletins old or complete, no temporary file left, the terminal's modes
-// as they were.
+// Break while a write to standard output blocks: a terminal whose output
+// was stopped with Ctrl-S (tmux), and a full pipe that nobody reads.
+// SIGINT, SIGTERM and SIGHUP still end the command with 255, the bulletins
+// old or complete, no temporary file left, the terminal's modes as they
+// were.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -62,7 +64,7 @@ TEST(BlockedOutputTest, BreakEndsARunWhoseTerminalWasStoppedWithCtrlS) {
 // The binary with standard output a pipe that is already full and that
 // nobody reads; the screen goes out only at the end, so that is where it
 // waits.
-pid_t StartWithFullPipe(int* read_end) {
+pid_t StartWithFullPipe(const std::vector<std::string>& args, int* read_end) {
   int p[2];
   if (pipe2(p, O_CLOEXEC) != 0) return -1;
   fcntl(p[1], F_SETFL, O_NONBLOCK);
@@ -77,7 +79,10 @@ pid_t StartWithFullPipe(int* read_end) {
     dup2(p[1], 1);
     dup2(null_fd, 2);
     std::string binary = BinaryPath();
-    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv = {binary.data()};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
     _exit(127);
   }
   close(p[1]);
@@ -100,23 +105,36 @@ int WaitForExit(pid_t pid, int timeout_ms) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(BlockedOutputTest, BreakEndsARunWhoseOutputPipeNobodyReads) {
-  for (int sig : kBreakSignals) {
-    SCOPED_TRACE("signal " + std::to_string(sig));
-    ScratchDir dir;
-    WriteBbsWithOldBulletins();
-    ASSERT_EQ(RunBinary({}).exit_code, 0);
-    const auto complete = Snapshot(kBulletinFiles);
-    WriteOldBulletins();
-    int read_end = -1;
-    pid_t pid = StartWithFullPipe(&read_end);
-    ASSERT_GT(pid, 0);
-    ASSERT_TRUE(WaitForBlockedWrite(pid, 1)) << "the end's screen waits for the pipe";
-    ASSERT_EQ(kill(pid, sig), 0);
-    EXPECT_EQ(WaitForExit(pid, 10000), 255);
-    close(read_end);
-    EXPECT_EQ(Snapshot(kBulletinFiles), complete) << "the run had finished them";
-    EXPECT_EQ(TemporaryFiles("MISC"), std::vector<std::string>{});
+// The run's screen goes out at its end, after the bulletins; the preview
+// writes each bulletin as it reads it.
+TEST(BlockedOutputTest, BreakEndsACommandWhoseOutputPipeNobodyReads) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    bool writes_bulletins;
+  } commands[] = {
+      {"a bulletin run", {}, true},
+      {"the preview", {"--preview"}, false},
+  };
+  for (const auto& c : commands) {
+    for (int sig : kBreakSignals) {
+      SCOPED_TRACE(std::string(c.what) + ", signal " + std::to_string(sig));
+      ScratchDir dir;
+      WriteBbsWithOldBulletins();
+      ASSERT_EQ(RunBinary({}).exit_code, 0);
+      const auto complete = Snapshot(kBulletinFiles);
+      WriteOldBulletins();
+      const auto old = Snapshot(kBulletinFiles);
+      int read_end = -1;
+      pid_t pid = StartWithFullPipe(c.args, &read_end);
+      ASSERT_GT(pid, 0);
+      ASSERT_TRUE(WaitForBlockedWrite(pid, 1)) << "the output waits for the pipe";
+      ASSERT_EQ(kill(pid, sig), 0);
+      EXPECT_EQ(WaitForExit(pid, 10000), 255);
+      close(read_end);
+      EXPECT_EQ(Snapshot(kBulletinFiles), c.writes_bulletins ? complete : old);
+      EXPECT_EQ(TemporaryFiles("MISC"), std::vector<std::string>{});
+    }
   }
 }
 
