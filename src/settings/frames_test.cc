@@ -81,7 +81,8 @@ TEST(FramesTest, AOneFieldEditAndTheNextMenuPassSendLittleMoreThanTheChange) {
 TEST(FramesTest, TypingInAFieldSendsOneByteACharacter) {
   ScratchDir dir;
   WriteFileBytes("RORORIDO.CFG", std::string(kSettings).substr(0, 60));
-  const std::string typed = std::string("C:\\RG\\DATA\\ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789").substr(0, 40);
+  const std::string typed =
+      std::string("C:\\RG\\DATA\\ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789").substr(0, 40);
   ASSERT_EQ(typed.size(), 40u);
   std::vector<FrameCount> frames = MeterFrames([] { UpdateSettings(); }, "y" + typed + "\r");
   // The prompt, the field opened, one frame a character, the end.

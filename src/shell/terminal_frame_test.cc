@@ -46,7 +46,8 @@ void Befall(Emulated& e, Mishap mishap, std::mt19937& rng) {
                   "H\x1b[94mscribble");
       break;
     case kCursorMoved:
-      e.term.Feed("\x1b[" + std::to_string(1 + rng() % 25) + ";" + std::to_string(1 + rng() % 80) + "H");
+      e.term.Feed("\x1b[" + std::to_string(1 + rng() % 25) + ";" + std::to_string(1 + rng() % 80) +
+                  "H");
       view.echoes = true;
       return;
     case kStopped:
@@ -81,7 +82,8 @@ void RandomFrames(Emulated& e, uint32_t seed, int count) {
       default: {
         std::string text;
         int len = pick(5) == 0 ? 40 + pick(160) : pick(12);
-        for (int j = 0; j < len; ++j) text += pick(8) == 0 ? ' ' : static_cast<char>('a' + pick(26));
+        for (int j = 0; j < len; ++j)
+          text += pick(8) == 0 ? ' ' : static_cast<char>('a' + pick(26));
         if (pick(3) == 0) WriteLine(text);
         else Write(text);
       }

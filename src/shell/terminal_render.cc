@@ -134,7 +134,8 @@ std::string Frame(TerminalView& v, const Screen& screen, bool place_cursor) {
 std::string Restored(const TerminalView& v, const Screen& screen) {
   if (!v.taken) return v.attr >= 0 ? std::string(kResetAttributes) : "";
   // Resetting the scroll region homes the cursor: place it afterwards.
-  return std::string(kResetAttributes) + "\x1b[r" + CursorPosition(screen.x, screen.y) + "\x1b[?7h\x1b[?25h";
+  return std::string(kResetAttributes) + "\x1b[r" + CursorPosition(screen.x, screen.y) +
+         "\x1b[?7h\x1b[?25h";
 }
 
 }  // namespace

@@ -219,8 +219,8 @@ TEST(TerminalTmuxTest, KeysEchoedWhileNoKeyIsReadLeaveTheScreenAsTheModel) {
     ASSERT_TRUE(WaitForFile(dump));
     std::string model = ReadFileBytes(dump);
     std::string screen;
-    EXPECT_TRUE(tmux.WaitFor([&](const std::string& s) { return WithoutTrailingBlankRows(s) == model; },
-                             &screen))
+    auto shows_model = [&](const std::string& s) { return WithoutTrailingBlankRows(s) == model; };
+    EXPECT_TRUE(tmux.WaitFor(shows_model, &screen))
         << "the terminal shows\n" << screen << "\nthe model holds\n" << model;
     EXPECT_EQ(tmux.Cursor(), Chomp(ReadFileBytes(dump + ".cursor")));
     WriteFileBytes(dump + ".end", "");
