@@ -81,6 +81,24 @@ TEST(TerminalStopTest, AStopPutsTheTerminalBackAndTheContinueDrawsTheScreenAgain
   pane.Quit();
 }
 
+// SIGSTOP cannot be caught: the terminal stays as the program left it, and
+// a shell that takes it back puts its own modes back (as bash does).
+TEST(TerminalStopTest, AfterAStopThatCouldNotBeCaughtFgBringsTheModesAndTheScreenBack) {
+  REQUIRE_TMUX();
+  EditorPane pane;
+  ASSERT_TRUE(pane.Start("./r /C"));
+  ASSERT_EQ(kill(pane.pid, SIGSTOP), 0);
+  ASSERT_TRUE(WaitForStopped(pane.pid));
+  ASSERT_TRUE(pane.tmux->WaitForText("Stopped"));
+  ASSERT_EQ(RunTool({"stty", "-F", pane.tmux->Tty(), pane.modes}).status, 0);
+  pane.tmux->SendText("fg; echo \"exit=$?\"");
+  pane.tmux->SendKeys({"Enter"});
+  EXPECT_TRUE(pane.tmux->WaitForRawMode()) << "the program's modes are back";
+  std::string screen;
+  EXPECT_TRUE(pane.ShowsTheMenu(&screen)) << "after fg:\n" << screen;
+  pane.Quit();
+}
+
 // What befalls the terminal while the editor waits for a key, and how the
 // program learns of it.
 struct Mishap {
@@ -121,6 +139,7 @@ TEST(TerminalStopTest, AResizeOrAContinueDrawsTheScreenAgainAtOnce) {
     }
     std::string screen;
     EXPECT_TRUE(pane.ShowsTheMenu(&screen)) << screen;
+    EXPECT_TRUE(pane.tmux->WaitForRawMode()) << "the program's modes are back";
     pane.Quit();
   }
 }
