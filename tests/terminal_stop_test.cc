@@ -43,6 +43,18 @@ struct EditorPane {
   bool ShowsTheMenu(std::string* shown) {
     return tmux->WaitFor([&](const std::string& s) { return s == menu; }, shown, true);
   }
+  // Stopped by `sig`, as the shell reports.
+  bool StopWith(int sig) {
+    return kill(pid, sig) == 0 && WaitForStopped(pid) && tmux->WaitForText("Stopped");
+  }
+  // `fg` at the shell: the program's modes and its screen come back.
+  void Fg() {
+    tmux->SendText("fg; echo \"exit=$?\"");
+    tmux->SendKeys({"Enter"});
+    EXPECT_TRUE(tmux->WaitForRawMode()) << "the program's modes are back";
+    std::string screen;
+    EXPECT_TRUE(ShowsTheMenu(&screen)) << "after fg:\n" << screen;
+  }
   // Q quits with 0; the shell's modes are back.
   void Quit() {
     tmux->SendKeys({"q"});
@@ -59,10 +71,7 @@ TEST(TerminalStopTest, AStopPutsTheTerminalBackAndTheContinueDrawsTheScreenAgain
   EditorPane pane;
   // The shell goes on with the rest of a line when a job stops.
   ASSERT_TRUE(pane.Start("./r /C"));
-  ASSERT_EQ(kill(pane.pid, SIGTSTP), 0);
-  ASSERT_TRUE(WaitForStopped(pane.pid));
-  std::string screen;
-  ASSERT_TRUE(pane.tmux->WaitForText("Stopped", &screen)) << screen;
+  ASSERT_TRUE(pane.StopWith(SIGTSTP));
   EXPECT_EQ(pane.tmux->TerminalModes(), pane.modes) << "the shell's modes while it is stopped";
   EXPECT_EQ(pane.tmux->Format("#{wrap_flag} #{scroll_region_upper}-#{scroll_region_lower} "
                               "#{cursor_flag}"),
@@ -73,11 +82,7 @@ TEST(TerminalStopTest, AStopPutsTheTerminalBackAndTheContinueDrawsTheScreenAgain
   ASSERT_NE(stopped, std::string::npos) << colours;
   EXPECT_EQ(colours.substr(colours.rfind("\x1b[", stopped), 5), "\x1b[39m")
       << "the shell's line in its own colour:\n" << colours;
-
-  pane.tmux->SendText("fg; echo \"exit=$?\"");
-  pane.tmux->SendKeys({"Enter"});
-  ASSERT_TRUE(pane.tmux->WaitForRawMode());
-  EXPECT_TRUE(pane.ShowsTheMenu(&screen)) << "after fg:\n" << screen;
+  pane.Fg();
   pane.Quit();
 }
 
@@ -87,15 +92,9 @@ TEST(TerminalStopTest, AfterAStopThatCouldNotBeCaughtFgBringsTheModesAndTheScree
   REQUIRE_TMUX();
   EditorPane pane;
   ASSERT_TRUE(pane.Start("./r /C"));
-  ASSERT_EQ(kill(pane.pid, SIGSTOP), 0);
-  ASSERT_TRUE(WaitForStopped(pane.pid));
-  ASSERT_TRUE(pane.tmux->WaitForText("Stopped"));
+  ASSERT_TRUE(pane.StopWith(SIGSTOP));
   ASSERT_EQ(RunTool({"stty", "-F", pane.tmux->Tty(), pane.modes}).status, 0);
-  pane.tmux->SendText("fg; echo \"exit=$?\"");
-  pane.tmux->SendKeys({"Enter"});
-  EXPECT_TRUE(pane.tmux->WaitForRawMode()) << "the program's modes are back";
-  std::string screen;
-  EXPECT_TRUE(pane.ShowsTheMenu(&screen)) << "after fg:\n" << screen;
+  pane.Fg();
   pane.Quit();
 }
 
