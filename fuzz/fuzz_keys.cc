@@ -1,6 +1,7 @@
 // Fuzz target: the key decoder on arbitrary byte streams with timeouts
 // anywhere. The keys it gives are whole (an extended key's 0 is always
-// followed by its scan code), never a raw DEL or LF, at most two per byte;
+// followed by its scan code), never a raw DEL, an LF only for a typed LF
+// that no CR came right before, at most two per byte;
 // what it holds of an unfinished sequence stays short; it waits for the
 // next byte with a bound while a sequence is open, and a timeout always
 // brings it back to the ground state.
@@ -23,18 +24,30 @@ void CheckState(const KeyDecoder& d, const char* after) {
     Broken("an open sequence waits %d ms", wait);
 }
 
-void CheckKeys(const std::string& keys, size_t fed) {
+// LFs typed on their own: each LF byte that does not directly follow a CR.
+size_t LoneLineFeeds(const std::string& bytes, size_t fed) {
+  size_t lone = 0;
+  for (size_t i = 0; i < fed; ++i)
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) ++lone;
+  return lone;
+}
+
+void CheckKeys(const std::string& keys, size_t fed, size_t lone_lfs) {
   if (keys.size() > 2 * fed) Broken("%zu keys from %zu bytes", keys.size(), fed);
+  size_t lfs = 0;
   for (size_t i = 0; i < keys.size(); ++i) {
     uint8_t k = static_cast<uint8_t>(keys[i]);
     if (k == 0) {
       if (i + 1 == keys.size()) Broken("an extended key without its scan code");
       if (keys[i + 1] == 0) Broken("a scan code of 0");
       ++i;
-    } else if (k == 0x7F || k == 0x0A) {
+    } else if (k == 0x7F) {
       Broken("the byte %02X reached the program", k);
+    } else if (k == 0x0A) {
+      ++lfs;
     }
   }
+  if (lfs > lone_lfs) Broken("%zu LFs from %zu typed on their own", lfs, lone_lfs);
 }
 
 }  // namespace
@@ -56,11 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (decoder.state != KeyDecoder::kGround || !decoder.pending.empty())
         Broken("a timeout left the decoder in state %d", decoder.state);
     }
-    CheckKeys(keys, i + 1);
+    CheckKeys(keys, i + 1, LoneLineFeeds(bytes, i + 1));
   }
   // The end of the input: whatever is open is settled by a timeout.
   KeyTimeout(decoder, keys);
   CheckState(decoder, "the last timeout");
-  CheckKeys(keys, bytes.size() + 1);
+  CheckKeys(keys, bytes.size() + 1, LoneLineFeeds(bytes, bytes.size()));
   return 0;
 }

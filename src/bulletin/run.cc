@@ -67,6 +67,7 @@ void WriteBulletinRow(RunState& run, size_t which, int row) {
   Write("\xFE");
   SetColor(10);
   Write(" Writing " + label);
+  ConsoleFlush();
   WriteBulletin(run, form, file);
   MoveCursor(1, row);
   SetColor(15);
@@ -114,6 +115,7 @@ void RunBulletins(RecordsChoice records) {
   Write("\xFE");
   SetColor(10);
   Write(" Reading " + laston_path + " : ");
+  ConsoleFlush();
 
   ReadRemainingSettings(run);
   run.MailLinesWanted = !IsNoMailer(s.MailerDir);

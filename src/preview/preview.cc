@@ -41,8 +41,10 @@ void CheckBreak() {
 }
 
 // A reader that went away (a pager quit) is no failure; a full disk is.
+// Break gives up a write that a reader who does not read holds up.
 void WriteOutput(std::string_view bytes) {
-  int err = WriteAll(1, bytes);
+  int err = WriteAll(1, bytes, BreakPending);
+  if (err == EINTR) throw BreakEnd{};
   if (err == EPIPE) EndProcess(0);
   // Not a file: no folder goes before its name.
   if (err != 0) RunError(CodeForErrno(err, ""), std::string("standard output: ") + std::strerror(err));

@@ -20,7 +20,7 @@ long NowMs() {
 
 // Waits until `fd` (none when -1) is readable: 1; `deadline` (none when -1)
 // has passed: 0; Break is pending or poll failed: -1.
-int PollUntil(int fd, long deadline) {
+int PollUntil(int fd, long deadline, WakeHook on_wake) {
   while (!BreakPending()) {
     long left = deadline < 0 ? -1 : deadline - NowMs();
     if (deadline >= 0 && left < 0) left = 0;
@@ -30,7 +30,12 @@ int PollUntil(int fd, long deadline) {
       if (errno == EINTR) continue;
       return -1;
     }
-    if (fds[0].revents) return -1;
+    if (fds[0].revents) {
+      if (BreakPending()) return -1;
+      ClearWake();
+      if (on_wake) on_wake();
+      continue;
+    }
     return ready > 0 ? 1 : 0;
   }
   return -1;
@@ -38,10 +43,10 @@ int PollUntil(int fd, long deadline) {
 
 }  // namespace
 
-int ReadInputBytes(unsigned char* buf, size_t size, int timeout_ms) {
+int ReadInputBytes(unsigned char* buf, size_t size, int timeout_ms, WakeHook on_wake) {
   long deadline = timeout_ms < 0 ? -1 : NowMs() + timeout_ms;
   for (;;) {
-    int ready = PollUntil(0, deadline);
+    int ready = PollUntil(0, deadline, on_wake);
     if (ready <= 0) return ready;
     ssize_t n = ::read(0, buf, size);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -49,4 +54,4 @@ int ReadInputBytes(unsigned char* buf, size_t size, int timeout_ms) {
   }
 }
 
-void SleepUnlessBreak(int ms) { PollUntil(-1, NowMs() + ms); }
+void SleepUnlessBreak(int ms, WakeHook on_wake) { PollUntil(-1, NowMs() + ms, on_wake); }

@@ -79,13 +79,17 @@ void ConsoleSetBackends(std::unique_ptr<ConsoleOutput> output, std::unique_ptr<K
 
 const Screen& ConsoleScreen() { return Model(); }
 
-void ConsoleFinish(std::string_view trailer) {
+bool ConsoleFinish(std::string_view trailer) {
   ConsoleState& st = State();
-  if (st.finished) return;
-  st.finished = true;
-  st.input->Restore();
-  st.output->Finish(st.screen, trailer);
+  if (!st.finished) {
+    st.finished = true;
+    st.input->Restore();
+    st.output->Finish(st.screen, trailer);
+  }
+  return st.output->BrokenOff();
 }
+
+void ConsoleFlush() { State().output->Flush(); }
 
 void ActOnBreak() { CheckBreak(); }
 

@@ -18,8 +18,12 @@ void ConsoleInit();
 // The model, for tests and backends.
 const Screen& ConsoleScreen();
 // Ends the console at process end: shows the trailer and restores the
-// terminal. Safe to call more than once.
-void ConsoleFinish(std::string_view trailer);
+// terminal. Safe to call more than once. True when Break cut the output
+// short (ConsoleOutput::BrokenOff).
+bool ConsoleFinish(std::string_view trailer);
+// Shows now what the operations so far gathered: the bulletin run calls it
+// before each step that may take a while, so that its progress row shows.
+void ConsoleFlush();
 
 // The console operations.
 void ClearScreen();

@@ -19,12 +19,14 @@ struct ConsoleChange {
 class ConsoleOutput {
  public:
   virtual ~ConsoleOutput() = default;
-  // After every operation.
+  // After every operation. A backend may gather what the operations did
+  // and show it at once at the points below (a frame).
   virtual void Show(const Screen&, const ConsoleChange&) {}
   virtual void Bell() {}
-  // A key is about to be awaited: bring what the user sees up to date
-  // (a backend may hold back cursor moves until then).
+  // A key is about to be awaited: bring what the user sees up to date.
   virtual void BeforeKey() {}
+  // A step that may take a while follows: show what was gathered now.
+  virtual void Flush() {}
   // The terminal may have moved its cursor on its own (it echoes Ctrl-C as
   // "^C" while it is not yet in raw mode): place the cursor afresh.
   virtual void CursorMayHaveMoved() {}
@@ -33,6 +35,9 @@ class ConsoleOutput {
   // The process ends: show `trailer` (a run-time error message, or empty)
   // at the cursor or after the screen, and restore whatever was changed.
   virtual void Finish(const Screen& screen, std::string_view trailer) = 0;
+  // Break cut a write short that could not go on (a stopped terminal, a
+  // pipe nobody reads): the rest of the output was given up.
+  virtual bool BrokenOff() const { return false; }
 };
 
 // Where the keys come from.

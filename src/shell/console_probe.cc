@@ -9,7 +9,16 @@
 //                                          row, until a plain "q"
 //   console_probe stream                   writes a line without taking the
 //                                          screen
+//   console_probe echo DUMP ROW            draws rows with the cursor on ROW
+//                                          and waits, reading no key, for
+//                                          DUMP.go; then writes on, writes
+//                                          the model to DUMP and waits for
+//                                          DUMP.end
+#include <time.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -98,6 +107,31 @@ void Long() {
   MoveCursor(40, 5);
 }
 
+void WaitForFile(const std::string& path) {
+  while (access(path.c_str(), F_OK) != 0) {
+    timespec t = {0, 20 * 1000000L};
+    nanosleep(&t, nullptr);
+  }
+}
+
+// While it waits the terminal is not in raw mode: it echoes what is typed.
+void Echo(const std::string& dump, int row) {
+  ClearScreen();
+  SetColor(10);
+  for (int y = 1; y < row; ++y) WriteLine("row " + std::to_string(y));
+  Write("waiting: ");
+  ConsoleFlush();
+  WaitForFile(dump + ".go");
+  // The frame starts where the cursor was: a relative move would do.
+  SetColor(12);
+  Write("done.");
+  LineEnd();
+  Write("next row");
+  ConsoleFlush();
+  Dump(dump);
+  WaitForFile(dump + ".end");
+}
+
 void Keys() {
   ClearScreen();
   WriteLine("keys");
@@ -125,6 +159,10 @@ void Probe(int argc, char** argv) {
   }
   if (mode == "stream") {
     WriteLine("plain stream");
+    return;
+  }
+  if (mode == "echo") {
+    Echo(dump, argc > 3 ? std::atoi(argv[3]) : 12);
     return;
   }
   if (mode == "glyphs") Glyphs();

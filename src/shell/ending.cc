@@ -40,7 +40,9 @@ Ending EndingOf(const std::function<void()>& command) {
 }
 
 int FinishProcess(const Ending& ending) {
-  ConsoleFinish(ending.message);
+  // Break cut the last output short: the process ends as Break ends it,
+  // and standard error, often the same blocked terminal, is left alone.
+  if (ConsoleFinish(ending.message)) return kBreakExitCode;
   for (const std::string& note : ending.notes)
     std::fprintf(stderr, "rororido: %s\n", EscapeForLog(note).c_str());
   if (!ending.detail.empty())

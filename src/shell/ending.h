@@ -22,5 +22,6 @@ Ending EndingOf(const std::function<void()>& command);
 
 // The last steps of the process after EndingOf: the console shows the
 // run-time error message and is restored, then the notes and the detail go
-// to standard error, one line each. Gives the exit code.
+// to standard error, one line each. Gives the exit code: Break's when Break
+// cut the console's last output short.
 int FinishProcess(const Ending& ending);

@@ -201,8 +201,9 @@ ssize_t ReadFully(int fd, void* buf, size_t count) {
   return static_cast<ssize_t>(done);
 }
 
-int WriteAll(int fd, std::string_view bytes) {
+int WriteAll(int fd, std::string_view bytes, bool (*give_up)()) {
   while (!bytes.empty()) {
+    if (give_up && give_up()) return EINTR;
     ssize_t n = g_host.write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {

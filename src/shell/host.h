@@ -100,8 +100,10 @@ ssize_t ReadFully(int fd, void* buf, size_t count);
 // Writes all of `bytes` through the table: short writes are continued and
 // EINTR retried; a descriptor that someone else left non-blocking is waited
 // for, a second at most. 0, or the errno of the write that failed (ENOSPC
-// for a write that wrote nothing).
-int WriteAll(int fd, std::string_view bytes);
+// for a write that wrote nothing). With `give_up`, asked before each write
+// (a signal interrupted the last one, or cut it short): true abandons the
+// rest and gives EINTR, so that Break ends a write that blocks.
+int WriteAll(int fd, std::string_view bytes, bool (*give_up)() = nullptr);
 
 // A descriptor closed when it goes out of scope (AT_FDCWD and -1 are not).
 struct OwnedFd {

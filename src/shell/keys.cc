@@ -1,6 +1,6 @@
 // Key decoding for the terminal: the escape sequences of xterm, VT220, rxvt
 // and the Linux console, Alt+key, UTF-8, and the few bytes DOS sees
-// differently (7F, LF, 00).
+// differently (7F, the LF of CR LF, 00).
 #include "shell/keys.h"
 
 #include <string_view>
@@ -207,8 +207,9 @@ void Ground(KeyDecoder& d, uint8_t byte, std::string& keys) {
     return;
   }
   if (byte == 0x0A) {
-    // Enter is CR; a terminal in newline mode sends CR LF for it.
-    if (!was_cr) keys += '\r';
+    // Enter is CR; a terminal in newline mode sends CR LF for it. Any other
+    // LF is Ctrl-J, a byte like any other.
+    if (!was_cr) keys += '\n';
     return;
   }
   bool erase_is_control = d.erase != 0 && d.erase < 0x20 && d.erase != 0x1B;
@@ -248,7 +249,7 @@ void KeyFeed(KeyDecoder& d, uint8_t byte, std::string& keys) {
       return;
 
     case KeyDecoder::kEscape:
-      d.after_cr = false;
+      d.after_cr = byte == 0x0D;  // Alt+Enter of a newline-mode terminal: ESC CR LF
       if (byte == 0x1B) {
         keys += '\x1B';  // ESC ESC: the first is the Esc key
         return;

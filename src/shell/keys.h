@@ -19,7 +19,7 @@ struct KeyDecoder {
   State state = kGround;
   std::string pending;   // the sequence after ESC, or the UTF-8 bytes so far
   int utf8_left = 0;     // continuation bytes still expected
-  bool after_cr = false; // the last byte was CR: a LF right after it is dropped
+  bool after_cr = false; // the last byte was CR: a LF right after it belongs to that Enter
 };
 
 // Feeds one byte from the terminal; appends the DOS key bytes it completes

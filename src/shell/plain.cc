@@ -2,10 +2,12 @@
 // sequence is ever written, and the input is taken as it comes.
 #include "shell/plain.h"
 
+#include <cerrno>
 #include <string>
 
 #include "shell/break_wait.h"
 #include "shell/host.h"
+#include "shell/signals.h"
 
 namespace {
 
@@ -22,8 +24,13 @@ class PlainOutput : public ConsoleOutput {
     } else {
       text += trailer;
     }
-    WriteAll(1, text);  // console writes never fail
+    // Console writes never fail; Break gives up one that cannot go on.
+    broken_off_ = WriteAll(1, text, BreakPending) == EINTR;
   }
+  bool BrokenOff() const override { return broken_off_; }
+
+ private:
+  bool broken_off_ = false;
 };
 
 class PlainInput : public KeyInput {

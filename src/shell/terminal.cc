@@ -1,11 +1,16 @@
-// The terminal backend's I/O: the renderer's bytes written to standard
-// output, keys read in raw mode through the key decoder, and the terminal
-// restored at the end or from a fatal signal.
+// The terminal backend's I/O: each frame of the renderer written to standard
+// output at once, keys read in raw mode through the key decoder, the
+// terminal's stop, continue and resize acted on, and the terminal restored
+// at the end or from a fatal signal.
 #include "shell/terminal.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
 
 #include "shell/break_wait.h"
@@ -36,6 +41,7 @@ namespace {
 volatile sig_atomic_t g_screen_state = kTerminalUntouched;
 volatile sig_atomic_t g_raw_active = 0;
 termios g_original_modes;
+termios g_raw_modes;
 
 void RestoreFromSignal() {
   std::string_view restore = TerminalSignalRestore(static_cast<TerminalChanged>(g_screen_state));
@@ -46,39 +52,67 @@ void RestoreFromSignal() {
   if (g_raw_active) ::tcsetattr(0, TCSANOW, &g_original_modes);
 }
 
-// Console writes never fail.
-void WriteAll(std::string_view bytes) { ::WriteAll(1, bytes); }
+bool GiveUpOnBreak() { return BreakPending(); }
+
+// The terminal echoes what is typed on it (it is not in raw mode).
+bool Echoes() {
+  termios modes;
+  return ::tcgetattr(1, &modes) == 0 && (modes.c_lflag & ECHO) != 0;
+}
+
+// Typed bytes that nobody has read yet; the terminal has echoed them.
+bool InputWaiting(int fd) {
+  int queued = 0;
+  return ::ioctl(fd, FIONREAD, &queued) == 0 && queued > 0;
+}
+
+bool InForeground() {
+  pid_t group = ::tcgetpgrp(1);
+  if (group < 0) group = ::tcgetpgrp(0);
+  return group >= 0 && group == ::getpgrp();
+}
+
+void ActOnTerminalSignals();
+void OnWake();
+
+class TerminalOutput;
+TerminalOutput* g_output = nullptr;
 
 class TerminalOutput : public ConsoleOutput {
  public:
-  TerminalOutput() { AddSignalCleanup(RestoreFromSignal); }
+  TerminalOutput() {
+    AddSignalCleanup(RestoreFromSignal);
+    WatchTerminalSignals();
+    g_output = this;
+  }
   ~TerminalOutput() override {
     if (screen_) Finish(*screen_, {});
+    if (g_output == this) g_output = nullptr;
+    UnwatchTerminalSignals();
   }
 
   void Show(const Screen& screen, const ConsoleChange& change) override {
-    if (finished_) return;
     screen_ = &screen;
-    Send(TerminalRender(view_, screen, change));
+    if (finished_) return;
+    TerminalNote(view_, screen, change);
+    ActOnTerminalSignals();
   }
 
   void Bell() override {
-    if (!finished_) WriteAll(kTerminalBell);
+    if (!finished_) ++view_.bells;
+  }
+
+  void BeforeKey() override { Flush(); }
+
+  void Flush() override {
+    ActOnTerminalSignals();
+    DrawFrame();
   }
 
   void Sleep(int ms) override {
-    SyncCursor();
-    SleepUnlessBreak(ms);
+    Flush();
+    SleepUnlessBreak(ms, OnWake);
   }
-
-  void Finish(const Screen& screen, std::string_view trailer) override {
-    if (finished_) return;
-    finished_ = true;
-    WriteAll(TerminalFinish(view_, screen, trailer));
-    g_screen_state = kTerminalUntouched;
-  }
-
-  void BeforeKey() override { SyncCursor(); }
 
   // Before the screen is taken the stream goes on from wherever the
   // terminal's cursor is, so only a taken screen is repositioned.
@@ -86,26 +120,109 @@ class TerminalOutput : public ConsoleOutput {
     if (view_.taken) view_.cursor_known = false;
   }
 
+  void Finish(const Screen& screen, std::string_view trailer) override {
+    if (finished_) return;
+    finished_ = true;
+    if (abandoned_) {
+      RestoreWithoutWaiting();
+    } else {
+      Prepare();
+      Send(TerminalFinish(view_, screen, trailer));
+    }
+    g_screen_state = kTerminalUntouched;
+  }
+
+  bool BrokenOff() const override { return abandoned_; }
+
+  void DrawFrame() {
+    if (finished_) return;
+    Prepare();
+    Send(TerminalFrame(view_, Model()));
+  }
+
+  void Suspend() {
+    if (!finished_) Send(TerminalSuspend(view_, Model()));
+  }
+
+  void Repaint() {
+    if (view_.taken) view_.repaint = true;
+  }
+
  private:
-  void SyncCursor() {
-    if (!finished_ && screen_) Send(TerminalSyncCursor(view_, *screen_));
+  const Screen& Model() const {
+    static const Screen blank;
+    return screen_ ? *screen_ : blank;
+  }
+
+  void Prepare() {
+    view_.echoes = Echoes();
+    if (view_.echoes && view_.taken && InputWaiting(1)) view_.repaint = true;
   }
 
   void Send(const std::string& bytes) {
-    if (bytes.empty()) return;
-    WriteAll(bytes);
+    if (bytes.empty() || abandoned_) return;
+    sig_atomic_t before = g_screen_state;
+    if (::WriteAll(1, bytes, GiveUpOnBreak) == EINTR) {
+      // Break while the terminal took no more: how much of it arrived is
+      // not known.
+      abandoned_ = true;
+      g_screen_state = std::max<sig_atomic_t>(before, TerminalChangedBy(view_));
+      return;
+    }
     g_screen_state = TerminalChangedBy(view_);
+  }
+
+  // After a write that Break cut short the rest is given up; the bytes that
+  // undo the screen get one try that waits a second at most.
+  void RestoreWithoutWaiting() {
+    std::string_view restore = TerminalSignalRestore(static_cast<TerminalChanged>(g_screen_state));
+    if (restore.empty()) return;
+    int fd = ::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::WriteAll(fd, restore);
+    ::close(fd);
   }
 
   TerminalView view_;
   const Screen* screen_ = nullptr;
   bool finished_ = false;
+  bool abandoned_ = false;
 };
+
+// The terminal's signals, acted on outside their handlers: a stop puts the
+// terminal back first; a continue puts the program's modes back and, in the
+// foreground, redraws, as a resize does.
+void ActOnTerminalSignals() {
+  unsigned signals = TakeTerminalSignals();
+  if (signals & kTerminalStop) {
+    if (g_output) g_output->Suspend();
+    if (g_raw_active) ::tcsetattr(0, TCSANOW, &g_original_modes);
+    StopAsSigtstp();
+    signals |= kTerminalContinue | TakeTerminalSignals();
+  }
+  if (signals & kTerminalContinue) {
+    if (g_raw_active) ::tcsetattr(0, TCSANOW, &g_raw_modes);
+    if (g_output && InForeground()) g_output->Repaint();
+  }
+  if ((signals & kTerminalResize) && g_output && InForeground()) g_output->Repaint();
+}
+
+// A wait woke for a terminal signal: a redraw must not wait for a key.
+void OnWake() {
+  ActOnTerminalSignals();
+  if (g_output) g_output->DrawFrame();
+}
 
 class TerminalInput : public KeyInput {
  public:
-  TerminalInput() { AddSignalCleanup(RestoreFromSignal); }
-  ~TerminalInput() override { Restore(); }
+  TerminalInput() {
+    AddSignalCleanup(RestoreFromSignal);
+    WatchTerminalSignals();
+  }
+  ~TerminalInput() override {
+    Restore();
+    UnwatchTerminalSignals();
+  }
 
   int ReadByte() override {
     if (pos_ < keys_.size()) return static_cast<unsigned char>(keys_[pos_++]);
@@ -115,7 +232,7 @@ class TerminalInput : public KeyInput {
     while (keys_.empty()) {
       // Each byte restarts the wait for the next.
       unsigned char buf[256];
-      int n = ReadInputBytes(buf, sizeof buf, KeyWaitMs(decoder_));
+      int n = ReadInputBytes(buf, sizeof buf, KeyWaitMs(decoder_), OnWake);
       if (n < 0) return -1;  // Break, or the terminal went away
       if (n == 0) KeyTimeout(decoder_, keys_);
       for (int i = 0; i < n; ++i) KeyFeed(decoder_, buf[i], keys_);
@@ -137,8 +254,13 @@ class TerminalInput : public KeyInput {
     decoder_.erase = original.c_cc[VERASE];
     g_original_modes = original;
     termios raw = RawMode(original);
-    // Typed-ahead keys are kept.
-    if (::tcsetattr(0, TCSANOW, &raw) == 0) g_raw_active = 1;
+    // Typed-ahead keys are kept; the terminal echoed them, perhaps over the
+    // screen.
+    if (::tcsetattr(0, TCSANOW, &raw) == 0) {
+      g_raw_modes = raw;
+      g_raw_active = 1;
+      if (InputWaiting(0) && g_output) g_output->Repaint();
+    }
   }
 
   KeyDecoder decoder_;

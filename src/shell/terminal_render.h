@@ -1,6 +1,7 @@
-// The terminal backend's pure half: the bytes that bring a terminal from
-// what it shows to the screen model. No I/O; the backend (terminal.h)
-// writes what these give.
+// The terminal backend's pure half: what the console operations did,
+// gathered into frames, and the bytes of each frame, which bring a terminal
+// from what it shows to the screen model. No I/O; the backend (terminal.h)
+// writes each frame at once.
 //
 // Sequences written (ESC is 1B, CSI is ESC [):
 //   CSI ? 7 l, CSI ? 7 h   autowrap off (while the screen is taken), on
@@ -14,9 +15,9 @@
 //   ESC 7, ESC 8           save and restore the cursor (fatal signal only)
 //   CSI 3c m, CSI 9c m     colour: PC 0-7 and 8-15 in ANSI order
 //   CSI 5 m, CSI 25 m      blink on, off
-//   CSI 0 m                attributes reset (at the end)
-//   CSI K                  erase to the end of the row (before the screen is taken)
-//   CSI ? 25 h             cursor shown (at the end)
+//   CSI 0 m                attributes reset (at the end, a stop, a repaint)
+//   CSI K                  erase to the end of the row
+//   CSI ? 25 h             cursor shown (at the end, and at a stop)
 //   BEL                    the bell
 // and every cell as its code page 437 glyph in UTF-8. The background colour
 // is never set, and no byte of data is ever sent as a control byte.
@@ -27,23 +28,44 @@
 
 #include "shell/console_backend.h"
 
-// What the terminal shows, as far as the backend knows.
+// What the terminal shows, as far as the backend knows, and what the
+// operations since the last frame asked for.
 struct TerminalView {
   Screen shown;               // cells and, when cursor_known, the cursor
   bool cursor_known = true;   // false after a write into column 80
   int attr = -1;              // the colour set on the terminal, -1 none yet
   bool taken = false;         // cleared once: the rows 1-25 are ours
+  // The terminal has its own autowrap and scroll region (before the first
+  // frame of a taken screen, after a stop): the next frame sets ours.
+  bool modes_needed = false;
+  // What the terminal shows is not known (the first frame, a resize, a
+  // continue, an echo): the next frame clears it and draws every cell.
+  bool repaint = false;
+  // The terminal may echo typed keys behind the program's back, moving its
+  // cursor: a frame moves it from nowhere, and always to the model's.
+  bool echoes = false;
+  // Gathered since the last frame.
+  std::string stream;  // before the screen is taken: the text as a stream
+  int bells = 0;
+  int scrolled = 0;    // rows the model scrolled up
 };
 
-// The bytes that bring the terminal from `view` to `screen` after one console
-// operation, cursor moves that text needs included; the cursor itself is left
-// where the text ended (see TerminalSyncCursor).
-std::string TerminalRender(TerminalView& view, const Screen& screen, const ConsoleChange& change);
-// The bytes that put the terminal's cursor where the model has it.
-std::string TerminalSyncCursor(TerminalView& view, const Screen& screen);
-// The bytes of the end: cursor to the model's, the trailer, and the
-// terminal's modes back (autowrap, scroll region, attributes, cursor shown).
+// Notes one console operation: before the screen is taken its text joins
+// the stream at the terminal's own cursor; after, the model is drawn at the
+// next frame.
+void TerminalNote(TerminalView& view, const Screen& screen, const ConsoleChange& change);
+// The frame: the bytes that bring the terminal to `screen`, the cursor
+// placed where the model has it, the bells rung; empty when the terminal
+// already shows it all. The fewest bytes among drawing the differences,
+// scrolling first, and clearing first.
+std::string TerminalFrame(TerminalView& view, const Screen& screen);
+// The bytes of the end: the last frame, then the terminal's modes back
+// (autowrap, scroll region, attributes, cursor shown) with the cursor where
+// the model has it, then the trailer.
 std::string TerminalFinish(TerminalView& view, const Screen& screen, std::string_view trailer);
+// The bytes of a stop: the last frame and the terminal's modes back as at
+// the end; the next frame takes the screen again.
+std::string TerminalSuspend(TerminalView& view, const Screen& screen);
 
 constexpr std::string_view kTerminalBell = "\a";
 

@@ -184,6 +184,49 @@ TEST(TerminalTmuxTest, ProbeScreensEqualTheModel) {
   }
 }
 
+// Keys typed while nothing reads them are echoed by the terminal where its
+// cursor stands; an Enter on the last row scrolls the real screen. The next
+// frame draws the screen whole again.
+TEST(TerminalTmuxTest, KeysEchoedWhileNoKeyIsReadLeaveTheScreenAsTheModel) {
+  REQUIRE_TMUX();
+  // Letters alone make no whole line, which the terminal would report as
+  // input waiting: the frame must not trust the cursor anyway.
+  struct {
+    const char* what;
+    int row;  // where the cursor waits
+    std::string typed;
+    bool enter;
+  } cases[] = {
+      {"Enter", 12, "", true},
+      {"Enter on the last row", 25, "", true},
+      {"letters and Enter", 12, "xyz", true},
+      {"two lines", 24, "one\rtwo", true},
+      {"letters alone", 12, "xyz", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    std::string dump = dir / "model.txt";
+    TmuxSession tmux(ProbePath() + " echo " + dump + " " + std::to_string(c.row), dir.Path());
+    ASSERT_TRUE(tmux.Started());
+    ASSERT_TRUE(tmux.WaitForText("waiting:"));
+    std::string before = tmux.Capture() + tmux.Cursor();
+    if (!c.typed.empty()) tmux.SendText(c.typed);
+    if (c.enter) tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitFor([&](const std::string& s) { return s + tmux.Cursor() != before; }))
+        << "the terminal echoes";
+    WriteFileBytes(dump + ".go", "");
+    ASSERT_TRUE(WaitForFile(dump));
+    std::string model = ReadFileBytes(dump);
+    std::string screen;
+    auto shows_model = [&](const std::string& s) { return WithoutTrailingBlankRows(s) == model; };
+    EXPECT_TRUE(tmux.WaitFor(shows_model, &screen))
+        << "the terminal shows\n" << screen << "\nthe model holds\n" << model;
+    EXPECT_EQ(tmux.Cursor(), Chomp(ReadFileBytes(dump + ".cursor")));
+    WriteFileBytes(dump + ".end", "");
+  }
+}
+
 TEST(TerminalTmuxTest, KeysArriveAsDosKeyBytes) {
   REQUIRE_TMUX();
   ScratchDir dir;
@@ -201,6 +244,7 @@ TEST(TerminalTmuxTest, KeysArriveAsDosKeyBytes) {
       {"F12", "00 86"},    {"S-F6", "00 59"},  {"M-q", "00 10"},    {"M-m", "00 32"},
       {"BSpace", "08"},    {"Escape", "1B"},   {"C-z", "1A"},       {"C-\\", "1C"},
       {"Enter", "0D"},     {"Tab", "09"},      {"BTab", "00 0F"},   {"a", "61"},
+      {"C-j", "0A"},
   };
   int n = 0;
   for (const auto& c : cases) {

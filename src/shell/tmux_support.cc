@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -181,6 +183,22 @@ int TmuxSession::PanePid() {
   return std::atoi(Tmux({"display-message", "-p", "-t", ":", "#{pane_pid}"}).c_str());
 }
 
+int TmuxSession::CommandPid() {
+  int pane = PanePid();
+  std::ifstream in("/proc/" + std::to_string(pane) + "/task/" + std::to_string(pane) + "/children");
+  int child = 0;
+  in >> child;
+  return child;
+}
+
+std::string TmuxSession::Format(const std::string& format) {
+  return Trimmed(Tmux({"display-message", "-p", "-t", ":", format}));
+}
+
+void TmuxSession::Resize(int columns, int rows) {
+  Tmux({"resize-window", "-t", ":", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
 std::string TmuxSession::TerminalModes() { return Trimmed(RunTool({"stty", "-F", tty_, "-g"}).out); }
 
 bool TmuxSession::WaitForRawMode(int timeout_ms) {
@@ -193,4 +211,47 @@ bool TmuxSession::WaitForRawMode(int timeout_ms) {
     PollPause();
   }
   return false;
+}
+
+namespace {
+
+// Polls what /proc/PID/FILE holds until `ready` says so.
+bool WaitForProc(int pid, const char* file, const std::function<bool(const std::string&)>& ready,
+                 int timeout_ms) {
+  long deadline = NowMs() + timeout_ms;
+  for (;;) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (ready(text.str())) return true;
+    if (NowMs() > deadline) return false;
+    PollPause();
+  }
+}
+
+}  // namespace
+
+bool WaitForBlockedWrite(int pid, int fd, int timeout_ms) {
+  // "NR arg1 ...": the call it sleeps in and its first argument in hex.
+  char prefix[32];
+  std::snprintf(prefix, sizeof prefix, "%d 0x%x ", SYS_write, fd);
+  return WaitForProc(pid, "syscall", [&](const std::string& s) { return s.rfind(prefix, 0) == 0; },
+                     timeout_ms);
+}
+
+bool WaitForStopped(int pid, int timeout_ms) {
+  // "PID (NAME) STATE ...".
+  return WaitForProc(pid, "stat", [](const std::string& s) {
+    size_t paren = s.rfind(')');
+    return paren != std::string::npos && s.compare(paren, 4, ") T ") == 0;
+  }, timeout_ms);
+}
+
+bool WaitForGone(int pid, int timeout_ms) {
+  long deadline = NowMs() + timeout_ms;
+  while (kill(pid, 0) == 0) {
+    if (NowMs() > deadline) return false;
+    PollPause();
+  }
+  return true;
 }

@@ -51,8 +51,16 @@ class TmuxSession {
   bool WaitForRawMode(int timeout_ms = 20000);
   // The process id of the pane's command.
   int PanePid();
+  // The process the pane's shell runs in the foreground, 0 when none.
+  int CommandPid();
   // The pane's terminal modes as `stty -g` gives them.
   std::string TerminalModes();
+  // The pane's terminal device.
+  const std::string& Tty() const { return tty_; }
+  // A tmux format of the pane ("#{wrap_flag}").
+  std::string Format(const std::string& format);
+  // Sets the window's size.
+  void Resize(int columns, int rows);
 
  private:
   std::string Tmux(const std::vector<std::string>& args);
@@ -68,3 +76,10 @@ void PollPause();
 // Waits until the file at `path` holds a whole line, as `stty -g >path` in
 // the pane writes it: the shell makes the file before the command writes it.
 bool WaitForLineInFile(const std::string& path, int timeout_ms = 20000);
+
+// Waits until process `pid` is blocked writing to descriptor `fd`.
+bool WaitForBlockedWrite(int pid, int fd, int timeout_ms = 20000);
+// Waits until process `pid` is stopped (state T).
+bool WaitForStopped(int pid, int timeout_ms = 20000);
+// Waits until process `pid` is gone (reaped by its parent).
+bool WaitForGone(int pid, int timeout_ms = 20000);

@@ -1,0 +1,33 @@
+// The pieces of the terminal renderer (terminal_render.h): cursor moves,
+// colours and cells, and the cells that differ drawn row by row. Pure.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "shell/terminal_render.h"
+
+// CSI n final, and the cursor position CSI y ; x H in its shortest form.
+std::string Csi(int n, char final);
+std::string CursorPosition(int x, int y);
+
+// The shortest move from the view's cursor to (x, y): empty when it is
+// there, absolute when the cursor is not known.
+std::string MoveTo(const TerminalView& view, int x, int y);
+// The bytes of the shortest move from (from_x, from_y) to (to_x, to_y).
+size_t MoveLength(int from_x, int from_y, int to_x, int to_y);
+void PlaceCursor(TerminalView& view, int x, int y);
+
+// Whether the terminal must change for cell `a` to show as `b`: a blank's
+// colour cannot be seen, and 00 and FF show as blanks.
+bool SameOnTerminal(const Cell& a, const Cell& b);
+// One cell at the terminal's cursor; `attr` is the terminal's colour before
+// and after. A blank keeps whatever colour is set.
+void PutCell(int& attr, std::string& out, const Cell& cell);
+
+// Every cell of `screen` that the terminal does not show yet, row by row,
+// with an erase to the end of a row where that is shorter. The cursor is
+// left where the last cell put it.
+void DrawDifferences(TerminalView& view, std::string& out, const Screen& screen);
+// Rows 1-25 moved up `rows` (less than 25) by line feeds at the bottom row.
+void ScrollShown(TerminalView& view, std::string& out, int rows);

@@ -1,0 +1,74 @@
+// A strict terminal for tests: an 80 x 25 emulator that understands only
+// the sequences the terminal backend may send (terminal_render.h) and
+// records anything else as a fault, fed by the renderer's frames.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "shell/console.h"
+#include "shell/terminal_render.h"
+
+constexpr uint8_t kNoColour = 0x7F;  // SGR 0: the terminal's own colour
+
+// Colours are kept as PC colours.
+struct Emulator {
+  Cell cells[kRows][kColumns];
+  int x = 1, y = 1;
+  uint8_t attr = kNoColour;
+  bool autowrap = true, wrap_pending = false;
+  int top = 1, bottom = kRows;
+  int saved_x = 1, saved_y = 1;
+  int bells = 0;
+  std::vector<std::string> faults;
+
+  Emulator();
+  void Feed(const std::string& bytes);
+
+ private:
+  void ScrollUp();
+  void Index();
+  void Put(uint8_t ch);
+  void Sgr(const std::vector<int>& params);
+  void Csi(const std::string& params, char final);
+};
+
+// The console's operations gathered into frames by the renderer and fed to
+// an emulator, one write a frame.
+class EmulatedOutput : public ConsoleOutput {
+ public:
+  EmulatedOutput(Emulator* term, std::vector<std::string>* writes) : term_(term), writes_(writes) {}
+  void Show(const Screen& screen, const ConsoleChange& change) override;
+  // The bell rings at once.
+  void Bell() override;
+  void Sleep(int) override {}
+  void Finish(const Screen& screen, std::string_view trailer) override;
+  // The frame, as the backend draws it before a key is read.
+  void Sync();
+  TerminalView& View() { return view_; }
+
+ private:
+  void Send(const std::string& bytes);
+  Emulator* term_;
+  std::vector<std::string>* writes_;
+  TerminalView view_;
+  const Screen* screen_ = nullptr;
+};
+
+// An emulated console installed while it lives (scripted keys: none).
+struct Emulated {
+  Emulator term;
+  std::vector<std::string> writes;
+  EmulatedOutput* output = nullptr;
+
+  Emulated();
+  ~Emulated();
+  // The frame, then every byte written since the last call.
+  std::string Bytes();
+};
+
+// The emulated terminal shows what the model (or `screen`) holds: every
+// glyph, the colour of every cell that is not blank, and the cursor.
+void ExpectTerminalEqualsModel(const Emulator& term, const std::string& context);
+void ExpectTerminalEquals(const Emulator& term, const Screen& screen, const std::string& context);
