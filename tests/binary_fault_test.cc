@@ -276,7 +276,7 @@ TEST(OutOfMemoryTest, EndsWith203AndKeepsEveryBulletin) {
     if (run.signal != 0) break;
     ++out_of_memory;
     EXPECT_EQ(run.exit_code, 203);
-    const std::string tail = "Runtime error 203 at 0000:0000.\r\n";
+    const std::string tail = "Runtime error 203 at 0000:0000.\n";
     ASSERT_GE(run.out.size(), tail.size()) << run.out;
     EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail) << run.out;
     EXPECT_EQ(run.err, "rororido: out of memory\n");

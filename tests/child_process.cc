@@ -103,7 +103,9 @@ bool Child::CatchesBreak() const {
   size_t at = status.find("SigCgt:");
   if (at == std::string::npos) return false;
   unsigned long long mask = std::stoull(status.substr(at + 7), nullptr, 16);
-  return mask & (1ull << (SIGINT - 1));
+  unsigned long long all = 0;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) all |= 1ull << (sig - 1);
+  return (mask & all) == all;
 }
 
 bool Child::Sleeps() const {

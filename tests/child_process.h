@@ -38,7 +38,8 @@ struct Child {
   void Type(const std::string& bytes);
   void CloseKeys();
   std::string Proc(const char* what) const;
-  // The child's Break handler is installed.
+  // The child's Break handler is installed, for SIGINT, SIGTERM and SIGHUP
+  // alike (they are installed one after the other).
   bool CatchesBreak() const;
   // The child sleeps in a poll, a read or a wait, with every key typed read.
   bool WaitsForAKey() const;

@@ -130,7 +130,7 @@ void WriteCallerRows(RunState& run, const RowForm& form, TextFile& out) {
   // Room for the row, its codes and the excess of the last fixed copy.
   std::string row(kRowRoom + codes.pool.size(), '\0');
   for (int16_t i = run.CallerCount;; --i) {
-    ReadLastOn(run.laston, run.layout, i, run.last_on);
+    ReadLastOn(run.laston, run.layout, run.CallerCount, i, run.last_on);
     // The BBS hides an invisible caller from its own lists too.
     if (!run.last_on.invisible) {
       char* end = PutCallerRow(row.data(), codes, run.last_on);

@@ -320,24 +320,26 @@ TEST(CurrentRecordsTest, AskingForTheOtherLayoutReadsPastTheEndAsBefore) {
     const char* name;
     Files files;
     const char* value;
-    const char* err;  // the failing file
+    const char* err;  // the reason on standard error, after the scratch folder
   };
   const Case cases[] = {
       // 1320 bytes are not a whole number of 45-byte days.
       {"current records as early ones",
-       CurrentFiles(kCallers, std::vector<HistoryRecord>(10, kDays[1])), "1993", "HISTORY.DAT"},
+       CurrentFiles(kCallers, std::vector<HistoryRecord>(10, kDays[1])), "1993",
+       "/DATA/HISTORY.DAT holds 29 records and 15 bytes left over (a record is 45 bytes); "
+       "today's statistics ask for its last record, record 29, the 30th\n"},
       // 90 bytes are less than one 132-byte day.
       {"early records as current ones", EarlyFiles(EarlyVisible(kCallers), kDays), "1.20",
-       "HISTORY.DAT"},
+       "/DATA/HISTORY.DAT holds 0 records and 90 bytes left over (a record is 132 bytes); "
+       "today's statistics ask for its last record, record 0, the 1st\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Outcome o = RunOver(c.files, 6, {std::string("RORORIDO_RECORDS=") + c.value});
     EXPECT_EQ(o.run.exit_code, 100);
-    EXPECT_TRUE(std::regex_match(o.run.out, std::regex("Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+    EXPECT_TRUE(std::regex_match(o.run.out, std::regex("Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
         << o.run.out;
-    EXPECT_NE(o.run.err.find(std::string(c.err) + ": read past the end of the file"),
-              std::string::npos)
+    EXPECT_NE(o.run.err.find(c.err), std::string::npos)
         << o.run.err;
     EXPECT_EQ(o.bulletins, kOldBulletins);
   }
@@ -356,17 +358,24 @@ TEST(CurrentRecordsTest, RecordReadsKeepTheirRules) {
     const char* failing;  // in the reason on standard error
   };
   const Case cases[] = {
-      {"CallerCount beyond the records", files, k + 1, {}, 100, "LASTON.DAT: read past the end"},
-      {"negative CallerCount", files, -1, {}, 100, "LASTON.DAT: read past the end"},
+      {"CallerCount beyond the records", files, k + 1, {}, 100,
+       "/DATA/LASTON.DAT holds 7 records; CallerCount 7 asks for record 7, the 8th\n"},
+      {"negative CallerCount", files, -1, {}, 100,
+       "/DATA/LASTON.DAT holds 7 records; CallerCount -1 asks for record -1, but the first "
+       "record is record 0\n"},
       {"the partial last record",
        {files.laston + tail, files.history}, k + 1, {"RORORIDO_RECORDS=1.20"}, 100,
-       "LASTON.DAT: read past the end"},
+       "/DATA/LASTON.DAT holds 7 records and 50 bytes left over (a record is 128 bytes); "
+       "CallerCount 7 asks for record 7, the 8th\n"},
       {"whole records before a partial one",
        {files.laston + tail, files.history}, k, {"RORORIDO_RECORDS=1.20"}, 0, ""},
-      {"an empty HISTORY.DAT", {files.laston, ""}, k, {}, 100, "HISTORY.DAT: read past the end"},
+      {"an empty HISTORY.DAT", {files.laston, ""}, k, {}, 100,
+       "/DATA/HISTORY.DAT is empty; today's statistics ask for its last record, and there is "
+       "none\n"},
       {"a partial last day",
        {files.laston, files.history + std::string(131, '\0')}, k, {}, 100,
-       "HISTORY.DAT: read past the end"},
+       "/DATA/HISTORY.DAT holds 2 records and 131 bytes left over (a record is 132 bytes); "
+       "today's statistics ask for its last record, record 2, the 3rd\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

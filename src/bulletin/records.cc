@@ -5,6 +5,9 @@
 #include <charconv>
 #include <cstring>
 #include <iterator>
+#include <string>
+
+#include "bulletin/past_end.h"
 
 namespace {
 
@@ -130,9 +133,16 @@ void DecodeLastCall(const uint8_t* bytes, LastCallRecord& r) {
   r.point = U16(bytes + 78);
 }
 
-void ReadLastOn(RecordFile& laston, RecordLayout layout, int16_t index, LastOnRecord& buffer) {
+void ReadLastOn(RecordFile& laston, RecordLayout layout, int16_t caller_count, int16_t index,
+                LastOnRecord& buffer) {
   laston.Seek(index);
-  const uint8_t* bytes = laston.ReadInPlace();
+  ShortRead short_read;
+  const uint8_t* bytes = laston.ReadOrShortRead(short_read);
+  if (!bytes) {
+    std::string asks = "CallerCount " + std::to_string(caller_count) + " asks for ";
+    if (index != caller_count) asks += "records " + std::to_string(caller_count) + " down to 0, and so for ";
+    RunErrorPastEnd(laston, short_read, asks + RecordAsked(short_read.record));
+  }
   if (layout == RecordLayout::k120)
     DecodeLastOn120(bytes, buffer);
   else
@@ -140,14 +150,20 @@ void ReadLastOn(RecordFile& laston, RecordLayout layout, int16_t index, LastOnRe
 }
 
 void ReadLastCall(RecordFile& lastcall, int16_t index, LastCallRecord& buffer) {
-  uint8_t buf[kLastCallSize];
   lastcall.Seek(index);
-  lastcall.Read(buf);
-  DecodeLastCall(buf, buffer);
+  ShortRead short_read;
+  const uint8_t* bytes = lastcall.ReadOrShortRead(short_read);
+  if (!bytes) {
+    const char* line = index == 1   ? "the To: mail line (the last outbound call)"
+                       : index == 0 ? "the From: mail line (the last inbound call)"
+                                    : "a mail line";
+    RunErrorPastEnd(lastcall, short_read,
+                    std::string(line) + " asks for " + RecordAsked(short_read.record));
+  }
+  DecodeLastCall(bytes, buffer);
 }
 
 HistoryRecord ReadTodayHistory(RecordFile& history, RecordLayout layout) {
-  uint8_t buf[kHistory120Size];
   const int64_t record = static_cast<int64_t>(HistorySize(layout));
   int64_t size = history.SizeInBytes();
   int64_t whole = size / record;
@@ -156,7 +172,15 @@ HistoryRecord ReadTodayHistory(RecordFile& history, RecordLayout layout) {
   // the file meanwhile, that record is whole now and is the latest one.
   bool complete = whole > 0 && size % record == 0;
   history.Seek(complete ? whole - 1 : whole);
-  history.Read(buf);
+  ShortRead short_read;
+  const uint8_t* bytes = history.ReadOrShortRead(short_read);
+  if (!bytes) {
+    std::string asks = "today's statistics ask for its last record, ";
+    asks += short_read.file_bytes > 0 ? RecordAsked(short_read.record) : "and there is none";
+    RunErrorPastEnd(history, short_read, asks);
+  }
+  HistoryRecord today =
+      layout == RecordLayout::k120 ? DecodeHistory120(bytes) : DecodeHistory(bytes);
   history.Close();
-  return layout == RecordLayout::k120 ? DecodeHistory120(buf) : DecodeHistory(buf);
+  return today;
 }

@@ -190,11 +190,16 @@ void DecodeLastCall(const uint8_t* bytes, LastCallRecord& into);
 
 // Seek to record `index` of a file opened with its layout's record size and
 // read it into the buffer; a negative index or one at or beyond the last
-// record is run-time error 100.
-void ReadLastOn(RecordFile& laston, RecordLayout layout, int16_t index, LastOnRecord& buffer);
+// record is run-time error 100, whose message says how many records the
+// file holds and what asked for this one: CallerCount, which asks for
+// records `caller_count` down to 0, or the mail line of record 1 (To:) or
+// 0 (From:).
+void ReadLastOn(RecordFile& laston, RecordLayout layout, int16_t caller_count, int16_t index,
+                LastOnRecord& buffer);
 void ReadLastCall(RecordFile& lastcall, int16_t index, LastCallRecord& buffer);
 
 // The last record of the open HISTORY.DAT, which is then closed. Reads that
 // record only: an empty file, or one whose size is not a whole number of
-// records, fails with 100 as a scan of every record would.
+// records, fails with 100 as a scan of every record would; its message
+// says that today's statistics asked for it.
 HistoryRecord ReadTodayHistory(RecordFile& history, RecordLayout layout);

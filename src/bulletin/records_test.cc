@@ -23,7 +23,7 @@ LastCallRecord DecodeLastCall(const uint8_t* bytes) {
 }
 LastOnRecord ReadLastOn(RecordFile& f, int16_t index) {
   LastOnRecord r;
-  ::ReadLastOn(f, RecordLayout::k1993, index, r);
+  ::ReadLastOn(f, RecordLayout::k1993, index, index, r);
   return r;
 }
 HistoryRecord ReadTodayHistory(RecordFile& f) { return ::ReadTodayHistory(f, RecordLayout::k1993); }
@@ -344,13 +344,13 @@ TEST_F(RecordFileTest, CurrentLayoutReadsByIndexPastTheEndsAndTodayLast) {
   f.Assign("LASTON.DAT");
   f.Open(kLastOn120Size);
   LastOnRecord r;
-  ReadLastOn(f, RecordLayout::k120, 2, r);
+  ReadLastOn(f, RecordLayout::k120, 2, 2, r);
   EXPECT_EQ(r.name, "Two");
-  ReadLastOn(f, RecordLayout::k120, 1, r);
+  ReadLastOn(f, RecordLayout::k120, 1, 1, r);
   EXPECT_EQ(r.speed, "2400");
   EXPECT_EQ(r.number, 11);
   for (int16_t index : {int16_t{3}, int16_t{-1}, int16_t{32767}, int16_t{-32768}}) {
-    Ending e = RunCommand([&] { ReadLastOn(f, RecordLayout::k120, index, r); });
+    Ending e = RunCommand([&] { ReadLastOn(f, RecordLayout::k120, index, index, r); });
     EXPECT_EQ(e.code, 100) << index;
   }
 

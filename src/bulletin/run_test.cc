@@ -259,7 +259,7 @@ TEST_F(BinaryTest, MissingInputEndsWithItsRunTimeError) {
     BinaryRun run = RunBinary({});
     EXPECT_EQ(run.exit_code, c.code);
     char expected[64];
-    std::snprintf(expected, sizeof expected, "Runtime error %03d at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n",
+    std::snprintf(expected, sizeof expected, "Runtime error %03d at [0-9A-F]{4}:[0-9A-F]{4}\\.\n",
                   c.code);
     EXPECT_TRUE(std::regex_match(run.out, std::regex(expected))) << run.out;
     EXPECT_NE(run.err.find("LASTON.DAT"), std::string::npos) << run.err;

@@ -3,6 +3,8 @@
 #include "preview/preview.h"
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "preview/html_page.h"
@@ -44,7 +46,8 @@ void WriteOutput(std::string_view bytes) {
   int err = WriteAll(1, bytes, BreakPending);
   if (err == EINTR) throw BreakEnd{};
   if (err == EPIPE) EndProcess(0);
-  if (err != 0) RunErrorForErrno(err, "standard output");
+  // Not a file: no folder goes before its name.
+  if (err != 0) RunError(CodeForErrno(err, ""), std::string("standard output: ") + std::strerror(err));
   CheckBreak();
 }
 

@@ -146,7 +146,7 @@ TEST(PreviewRunTest, MissingOrUnreadableFilesAreRunTimeErrors) {
     char message[32];
     std::snprintf(message, sizeof message, "Runtime error %03d at ", c.code);
     EXPECT_EQ(run.out.rfind(message, 0), 0u) << shown << ": " << run.out;
-    EXPECT_EQ(run.err, "rororido: " + c.named + "\n") << shown;
+    EXPECT_EQ(run.err, "rororido: " + dir / c.named + "\n") << shown;
   }
   EXPECT_EQ(ListDir("."), (std::vector<std::string>{"DIR", "plain.txt"})) << "no page, no file left";
   BinaryRun path = Preview({"plain.txt"});
@@ -160,7 +160,7 @@ TEST(PreviewRunTest, MissingOrUnreadableFilesAreRunTimeErrors) {
   EXPECT_EQ(run.exit_code, 2);
   std::string shown = "== MISC\\LOGON1.ASC\n" + Preview({"ASC"}).out + "\n== MISC\\LOGON1.ANS\n" + Preview({"ANS"}).out;
   EXPECT_EQ(run.out.rfind(shown + "Runtime error 002 at ", 0), 0u) << run.out;
-  EXPECT_EQ(run.err, "rororido: MISC/LOGON1.AVT: No such file or directory\n");
+  EXPECT_EQ(run.err, "rororido: " + dir / "MISC/LOGON1.AVT: No such file or directory\n");
 }
 
 TEST(PreviewRunTest, RowsWiderThanEightyColumnsAreListed) {

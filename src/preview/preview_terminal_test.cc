@@ -262,7 +262,7 @@ TEST(PreviewTerminalTest, ARunTimeErrorFollowsTheRowsShown) {
   std::string before = shown.substr(0, shown.find("\n== MISC\\LOGON1.AVT"));
   size_t at = text.find("prompt$ ./r --preview; echo \"exit=$?\"\n" + before + "Runtime error 002 at ");
   ASSERT_NE(at, std::string::npos) << text;
-  EXPECT_NE(text.find(".\nrororido: MISC/LOGON1.AVT: No such file or directory\nexit=2\nprompt$", at),
+  EXPECT_NE(text.find(".\nrororido: " + pane.dir / "MISC/LOGON1.AVT: No such file or directory\nexit=2\nprompt$", at),
             std::string::npos)
       << text;
   std::vector<PaneRow> rows = PaneRows(pane.tmux->Capture(true, true));

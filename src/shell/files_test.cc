@@ -326,7 +326,7 @@ TEST(FilesTest, OpeningFailuresGiveDosCodes) {
     });
     EXPECT_EQ(e.kind, Ending::kRunError) << c.op << " " << c.name;
     EXPECT_EQ(e.code, c.code) << c.op << " " << c.name << ": " << e.detail;
-    EXPECT_EQ(e.detail.rfind(MapPath(c.name) + ": ", 0), 0u) << e.detail;
+    EXPECT_EQ(e.detail.rfind(AbsolutePath(MapPath(c.name)) + ": ", 0), 0u) << e.detail;
   }
   EXPECT_EQ(ReadFileBytes("readonly.txt"), "keep");
   EXPECT_EQ(ListDir("."), (std::vector<std::string>{"adir", "fifo", "loop1", "loop2", "plain.txt",
@@ -434,7 +434,7 @@ TEST(FilesTest, HostFailuresFromTheSeamGiveDosCodes) {
     Ending e = RunCommand([] { WriteWhole("OLD.ASC", "new\r\n"); });
     EXPECT_TRUE(fault.Fired());
     EXPECT_EQ(e.code, c.code) << static_cast<int>(c.call) << " " << c.err;
-    EXPECT_EQ(e.detail.rfind("OLD.ASC: ", 0), 0u) << e.detail;
+    EXPECT_EQ(e.detail.rfind(dir / "OLD.ASC: ", 0), 0u) << e.detail;
     EXPECT_EQ(ReadFileBytes("OLD.ASC"), "old\r\n");
   }
   for (int err : {EIO, EISDIR}) {
@@ -990,7 +990,7 @@ TEST(FilesTest, RecordReadPastTheEndAtEveryLength) {
       r.Read(rec);
     });
     EXPECT_EQ(e.code, 100) << length;
-    EXPECT_EQ(e.detail.rfind("HISTORY.DAT: ", 0), 0u);
+    EXPECT_EQ(e.detail.rfind(dir / "HISTORY.DAT: ", 0), 0u);
     e = RunCommand([&] {
       r.Seek(static_cast<int64_t>(whole));
       r.ReadInPlace();

@@ -34,7 +34,7 @@ Probe ProbeReadable(std::string_view dos_name, std::string* why, Where where) {
   auto judge = [&](int err) {
     if (SaysMissing(err)) return Probe::kMissing;
     if (!SaysUnreadable(err)) RunErrorForErrno(err, w.text, where);
-    *why = w.text + ": " + std::strerror(err);
+    *why = AbsolutePath(w.text) + ": " + std::strerror(err);
     return Probe::kUnreadable;
   };
   if (w.refused) RunErrorForWalk(w, w.text, where);
@@ -46,7 +46,7 @@ Probe ProbeReadable(std::string_view dos_name, std::string* why, Where where) {
     if (HostFstat(fd.fd, &w.st) != 0) RunErrorForErrno(errno, w.text, where);
     if (S_ISREG(w.st.st_mode)) return Probe::kReadable;
   }
-  *why = w.text + ": not a regular file";
+  *why = AbsolutePath(w.text) + ": not a regular file";
   return Probe::kUnreadable;
 }
 

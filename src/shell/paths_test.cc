@@ -41,8 +41,8 @@ std::string Probed(HostCall call, int err, const std::string& name) {
 TEST(ProbeTest, OnlyAMissingOrUnreadableFileIsNotAnError) {
   ScratchDir dir;
   WriteFileBytes("RORORIDO.CFG", "DATA\r\n");
-  auto unreadable = [](int err) {
-    return "not readable, not missing, why \"RORORIDO.CFG: " + std::string(std::strerror(err)) + "\"";
+  auto unreadable = [&](int err) {
+    return "not readable, not missing, why \"" + dir / "RORORIDO.CFG: " + std::strerror(err) + "\"";
   };
   const std::string missing = "not readable, missing, why \"\"";
   struct Case {
@@ -99,7 +99,7 @@ TEST(ProbeTest, AListingThatFailsWhileMatchingCaseIsAnError) {
     });
     EXPECT_TRUE(fault.Fired());
     EXPECT_EQ(e.code, c.code) << e.detail;
-    EXPECT_EQ(e.detail.rfind("MISC/LOGON1.ASC: ", 0), 0u) << e.detail;
+    EXPECT_EQ(e.detail.rfind(dir / "MISC/LOGON1.ASC: ", 0), 0u) << e.detail;
     EXPECT_EQ(ListDir("MISC"), std::vector<std::string>{"logon1.asc"});
     EXPECT_EQ(ReadFileBytes("MISC/logon1.asc"), "old");
   }

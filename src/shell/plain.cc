@@ -16,7 +16,14 @@ class PlainOutput : public ConsoleOutput {
  public:
   void Finish(const Screen& screen, std::string_view trailer) override {
     std::string text = ScreenText(screen);
-    text += trailer;
+    // A log's lines end with LF alone, as the dump's rows do: the trailer's
+    // CR LF is the terminal's line end.
+    if (trailer.ends_with("\r\n")) {
+      text += trailer.substr(0, trailer.size() - 2);
+      text += '\n';
+    } else {
+      text += trailer;
+    }
     // Console writes never fail; Break gives up one that cannot go on.
     broken_off_ = WriteAll(1, text, BreakPending) == EINTR;
   }

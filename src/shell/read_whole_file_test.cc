@@ -59,7 +59,7 @@ TEST(ReadWholeFileTest, FailuresEndWithTheirCodesNamingTheFile) {
     Ending e = RunCommand([&] { ReadWholeFile(c.name); });
     EXPECT_EQ(e.kind, Ending::kRunError) << c.name;
     EXPECT_EQ(e.code, c.code) << c.name;
-    EXPECT_EQ(e.detail.rfind(c.detail, 0), 0u) << e.detail;
+    EXPECT_EQ(e.detail.rfind(dir / c.detail, 0), 0u) << e.detail;
   }
   Ending nul = RunCommand([] { ReadWholeFile(std::string_view("a\0b", 3)); });
   EXPECT_EQ(nul.code, 3);
@@ -72,7 +72,7 @@ TEST(ReadWholeFileTest, FailuresEndWithTheirCodesNamingTheFile) {
     Ending e = RunCommand([] { ReadWholeFile("three"); });
     EXPECT_TRUE(fault.Fired()) << n;
     EXPECT_EQ(e.code, 162) << n;
-    EXPECT_EQ(e.detail.rfind("three: ", 0), 0u) << e.detail;
+    EXPECT_EQ(e.detail.rfind(dir / "three: ", 0), 0u) << e.detail;
   }
   // Interrupted reads are carried on.
   HostFault fault;

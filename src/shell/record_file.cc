@@ -62,6 +62,7 @@ void RecordFile::Open(size_t record_size, Where where) {
   fd_ = OpenForReading(name_, ReadLock::kNone, &path_, &size, where);
   record_size_ = record_size;
   pos_ = 0;
+  record_ = 0;
   known_size_ = size;
   cache_start_ = 0;
   cache_len_ = 0;
@@ -72,6 +73,7 @@ void RecordFile::Seek(int64_t record, Where) {
   if (__builtin_mul_overflow(record, static_cast<int64_t>(record_size_), &pos))
     pos = record < 0 ? -1 : INT64_MAX;
   pos_ = pos;
+  record_ = record;
 }
 
 void RecordFile::Read(uint8_t* buf, Where where) {
@@ -79,19 +81,37 @@ void RecordFile::Read(uint8_t* buf, Where where) {
 }
 
 const uint8_t* RecordFile::ReadInPlace(Where where) {
+  ShortRead short_read;
+  const uint8_t* record = ReadOrShortRead(short_read, where);
+  if (!record) RunErrorOn(kReadPastEnd, path_, "read past the end of the file", where);
+  return record;
+}
+
+const uint8_t* RecordFile::ReadOrShortRead(ShortRead& short_read, Where where) {
   RequireOpen(where);
   int64_t size = static_cast<int64_t>(record_size_);
-  auto past_end = [&] { RunErrorOn(kReadPastEnd, path_, "read past the end of the file", where); };
-  if (pos_ < 0 || pos_ > INT64_MAX - size) past_end();
+  auto past_end = [&](int64_t file_bytes) -> const uint8_t* {
+    short_read = {file_bytes, record_, record_size_, where};
+    return nullptr;
+  };
+  if (pos_ < 0 || pos_ > INT64_MAX - size) return past_end(known_size_);
   bool cached = pos_ >= cache_start_ &&
                 pos_ + size <= cache_start_ + static_cast<int64_t>(cache_len_);
   if (!cached) {
-    if (pos_ + size > known_size_ && pos_ + size > CurrentSize(where)) past_end();
+    if (pos_ + size > known_size_ && pos_ + size > CurrentSize(where)) return past_end(known_size_);
     FillCache(where);
-    if (pos_ + size > cache_start_ + static_cast<int64_t>(cache_len_)) past_end();
+    // The file was cut short since its size was taken: it ends where the
+    // read found its end or, when the read found nothing, where it says.
+    int64_t end = cache_start_ + static_cast<int64_t>(cache_len_);
+    if (pos_ + size > end) {
+      struct stat st;
+      if (cache_len_ == 0 && HostFstat(fd_, &st) == 0) end = st.st_size;
+      return past_end(end);
+    }
   }
   const uint8_t* record = cache_.data() + (pos_ - cache_start_);
   pos_ += size;
+  ++record_;
   return record;
 }
 

@@ -9,6 +9,14 @@
 
 #include "shell/run_error.h"
 
+// What a read saw when fewer bytes than a record were left at its position.
+struct ShortRead {
+  int64_t file_bytes = 0;  // the size of the file as the read saw it
+  int64_t record = 0;      // the record asked for, from 0; negative too
+  size_t record_size = 0;
+  Where where;             // the read's, for the run-time error it ends with
+};
+
 class RecordFile {
  public:
   RecordFile() = default;
@@ -28,6 +36,13 @@ class RecordFile {
   // Read without the copy: the record's bytes in the file's own buffer,
   // valid until the next call on this file.
   const uint8_t* ReadInPlace(Where where = Where::current());
+  // ReadInPlace, but fewer bytes left than a record is no failure: null,
+  // with what the read saw in `short_read`, so that the caller can say in
+  // its own terms who asked for the record. Every other failure ends the
+  // process as ever.
+  const uint8_t* ReadOrShortRead(ShortRead& short_read, Where where = Where::current());
+  // The host path of the open file, as its failures name it.
+  const std::string& Path() const { return path_; }
   // Size of the file in bytes (fstat).
   int64_t SizeInBytes(Where where = Where::current());
   void Close(Where where = Where::current());
@@ -47,6 +62,7 @@ class RecordFile {
   int fd_ = -1;
   size_t record_size_ = 0;
   int64_t pos_ = 0;          // byte position; negative after a negative seek
+  int64_t record_ = 0;       // the record at pos_
   int64_t known_size_ = 0;   // size at the last fstat
   // One block of the file, read in the direction of travel.
   std::vector<uint8_t> cache_;

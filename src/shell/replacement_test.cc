@@ -235,7 +235,7 @@ TEST(ReplacementTest, TheFolderIsSyncedAfterEachCommit) {
     EXPECT_EQ(e.kind, c.code ? Ending::kRunError : Ending::kReturned) << e.detail;
     EXPECT_EQ(e.code, c.code);
     if (c.code) {
-      EXPECT_EQ(e.detail, std::string("T.ASC: ") + std::strerror(c.err));
+      EXPECT_EQ(e.detail, dir / "T.ASC: " + std::strerror(c.err));
     }
     EXPECT_EQ(ReadFileBytes("T.ASC"), "new");
     EXPECT_EQ(TemporaryFilesIn("."), std::vector<std::string>{});

@@ -2,6 +2,7 @@
 #include "shell/run_error.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -50,6 +51,18 @@ void NoteForStandardError(std::string text) { g_notes.push_back(std::move(text))
 
 std::vector<std::string> TakeNotes() { return std::exchange(g_notes, {}); }
 
+std::string AbsolutePath(std::string_view host_path) {
+  if (host_path.empty() || host_path[0] == '/') return std::string(host_path);
+  std::string folder(4096, '\0');
+  while (::getcwd(folder.data(), folder.size()) == nullptr) {
+    if (errno != ERANGE) return std::string(host_path);
+    folder.resize(folder.size() * 2);
+  }
+  folder.resize(std::strlen(folder.c_str()));
+  if (folder.back() != '/') folder += '/';
+  return folder + std::string(host_path);
+}
+
 void RunError(int code, std::string detail, std::source_location where) {
   throw RunErrorEnd{code, PlaceOf(where), std::move(detail)};
 }
@@ -91,7 +104,7 @@ int CodeForErrno(int err, std::string_view path) {
 
 void RunErrorOn(int code, std::string_view path, std::string_view reason,
                 std::source_location where) {
-  std::string detail(path);
+  std::string detail = AbsolutePath(path);
   detail += ": ";
   detail += reason;
   RunError(code, std::move(detail), where);

@@ -77,11 +77,18 @@ struct BreakEnd {};
 void NoteForStandardError(std::string text);
 std::vector<std::string> TakeNotes();
 
+// A host path as the diagnostics name it: a relative one joined to the
+// current folder, so that a log says which file was tried wherever the run
+// was started from. As it is when it is empty, or when the current folder
+// cannot be found.
+std::string AbsolutePath(std::string_view host_path);
+
 // Ends the process with run-time error `code`. `detail` is "FILE: reason".
 [[noreturn]] void RunError(int code, std::string detail,
                            std::source_location where = std::source_location::current());
 
-// RunError for a failure on `path`, with the detail "PATH: reason".
+// RunError for a failure on `path`, with the detail "PATH: reason", the
+// path made absolute.
 [[noreturn]] void RunErrorOn(int code, std::string_view path, std::string_view reason,
                              std::source_location where = std::source_location::current());
 

@@ -3,6 +3,7 @@
 #include "shell/run_error.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -85,7 +86,39 @@ TEST(RunErrorTest, HostErrorsMapOntoDosCodes) {
   }
   Ending e = RunCommand([] { RunErrorForErrno(ENOENT, "sub/LOGON1.ASC"); });
   EXPECT_EQ(e.code, 2);
-  EXPECT_EQ(e.detail, "sub/LOGON1.ASC: No such file or directory");
+  EXPECT_EQ(e.detail, dir / "sub/LOGON1.ASC: No such file or directory");
+}
+
+// A log names the file that was tried wherever the run was started from.
+TEST(RunErrorTest, AbsolutePathJoinsARelativeOneToTheCurrentFolder) {
+  ScratchDir dir;
+  struct Case {
+    std::string path;
+    std::string absolute;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"LASTON.DAT", dir / "LASTON.DAT"},
+           {"DATA/LASTON.DAT", dir / "DATA/LASTON.DAT"},
+           {"./DATA/x", dir / "./DATA/x"},
+           {"../up", dir / "../up"},
+           {"/RG/DATA/LASTON.DAT", "/RG/DATA/LASTON.DAT"},
+           {"/", "/"},
+           {"", ""},
+       }) {
+    EXPECT_EQ(AbsolutePath(c.path), c.absolute) << c.path;
+  }
+  // The root as the current folder gives one slash, not two.
+  ASSERT_EQ(chdir("/"), 0);
+  EXPECT_EQ(AbsolutePath("srv/bbs"), "/srv/bbs");
+  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+  // Every failure on a file names it so.
+  EXPECT_EQ(RunCommand([] { RunErrorOn(5, "MISC/LOGON1.ASC", "read-only file"); }).detail,
+            dir / "MISC/LOGON1.ASC: read-only file");
+  // A current folder that is gone leaves the path as it is.
+  ASSERT_EQ(mkdir("gone", 0755), 0);
+  ASSERT_EQ(chdir("gone"), 0);
+  ASSERT_EQ(rmdir((dir / "gone").c_str()), 0);
+  EXPECT_EQ(AbsolutePath("DATA/LASTON.DAT"), "DATA/LASTON.DAT");
 }
 
 TEST(RunErrorTest, EscapeForLogShowsControlBytesAsHex) {

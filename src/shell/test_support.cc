@@ -38,6 +38,9 @@ ScratchDir::ScratchDir(const std::string& base) {
   // Reachable by the unprivileged user of as_nobody runs.
   chmod(path_.c_str(), 0777);
   if (chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
+  // As the program sees its current folder, should the temporary folder be
+  // reached through a link.
+  if (getcwd(buf, sizeof buf)) path_ = buf;
 }
 
 ScratchDir::~ScratchDir() {
@@ -126,6 +129,12 @@ bool RunningAsRoot() { return geteuid() == 0; }
 
 namespace {
 
+long MillisecondsSince(const timespec& start) {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+}
+
 void Drain(int fd, std::string& into) {
   char buf[65536];
   ssize_t n = read(fd, buf, sizeof buf);
@@ -141,9 +150,20 @@ BinaryRun RunBinary(const BinaryOptions& options) {
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    dup2(in_pipe[0], 0);
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
+    if (options.log.empty()) {
+      dup2(in_pipe[0], 0);
+      dup2(out_pipe[1], 1);
+      dup2(err_pipe[1], 2);
+    } else {
+      int null = open("/dev/null", O_RDONLY);
+      int log = open(options.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (null < 0 || log < 0) _exit(123);
+      dup2(null, 0);
+      dup2(log, 1);
+      dup2(log, 2);
+      close(null);
+      close(log);
+    }
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
       close(fd);
     if (options.cwd != "." && chdir(options.cwd.c_str()) != 0) _exit(121);
@@ -189,10 +209,7 @@ BinaryRun RunBinary(const BinaryOptions& options) {
     pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {in_fd, POLLOUT, 0}};
     if (!out_open) fds[0].fd = -1;
     if (!err_open) fds[1].fd = -1;
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-    if (elapsed > options.timeout_ms) {
+    if (MillisecondsSince(start) > options.timeout_ms) {
       run.timed_out = true;
       kill(pid, SIGKILL);
       break;
@@ -217,8 +234,18 @@ BinaryRun RunBinary(const BinaryOptions& options) {
   if (in_fd >= 0) close(in_fd);
   close(out_pipe[0]);
   close(err_pipe[0]);
+  // A child whose output is not ours (a log) is waited for within the
+  // time limit too.
   int status = 0;
-  waitpid(pid, &status, 0);
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (MillisecondsSince(start) > options.timeout_ms) {
+      run.timed_out = true;
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    poll(nullptr, 0, 10);
+  }
   if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   return run;

@@ -66,6 +66,10 @@ struct BinaryOptions {
   long data_size_limit = -1;     // RLIMIT_DATA in bytes, -1 for none
   // RLIMIT_NOFILE, -1 for none; the child starts with 0-2 open only.
   long open_files_limit = -1;
+  // Set: as cron runs a job, `</dev/null >log 2>&1`: standard input is
+  // /dev/null and standard output and error both go to this file, made
+  // anew; `input`, `out` and `err` are then unused.
+  std::string log;
   bool as_nobody = false;        // drop to uid/gid 65534 (needs root)
   // NAME=VALUE settings of the environment. RORORIDO_RECORDS is unset
   // unless given here, so that the caller's own does not leak in.

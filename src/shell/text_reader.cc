@@ -49,6 +49,35 @@ bool ParseNumber(std::string_view token, int32_t* value) {
   return true;
 }
 
+// Up to one byte more than a short string, so that a longer text shows
+// as cut.
+void KeepShown(std::string& text, int c) {
+  if (text.size() <= kShortStringMax) text += static_cast<char>(c);
+}
+
+std::string Quoted(const std::string& text) {
+  if (text.size() <= kShortStringMax) return "\"" + text + "\"";
+  return "\"" + text.substr(0, kShortStringMax) + "\"...";
+}
+
+struct Line {
+  int number;
+  std::string text;
+};
+
+// "PATH line 11 "6x y": "6x" is not a number", and when the read went on
+// past line 11: "PATH line 11 "" holds no number, so it was read from line
+// 12: "Y" is not a number". A line that is the token alone is not repeated.
+std::string NotANumber(const std::string& path, const Line& first, const Line& last,
+                       const std::string& token) {
+  std::string detail = AbsolutePath(path) + " line " + std::to_string(first.number);
+  if (last.number != first.number)
+    detail += " " + Quoted(first.text) + " holds no number, so it was read from line " +
+              std::to_string(last.number);
+  if (last.text != token) detail += " " + Quoted(last.text);
+  return detail + ": " + Quoted(token) + " is not a number";
+}
+
 }  // namespace
 
 TextReader::~TextReader() {
@@ -62,14 +91,20 @@ void TextReader::Open(const std::string& dos_name, Where where) {
 }
 
 // The next byte, not consumed; -1 at 1A or the end.
-int TextReader::Peek(Where where) {
+int TextReader::Peek(Where where) { return PeekOr(&where); }
+
+int TextReader::PeekQuietly() { return PeekOr(nullptr); }
+
+// A failing read ends the process at `where`; without one, only the data.
+int TextReader::PeekOr(const Where* where) {
   if (ended_) return -1;
   if (pos_ == len_) {
     ssize_t n = HostRead(fd_, buf_.data(), buf_.size());
-    if (n < 0) RunErrorForErrno(errno, path_, where);
-    if (n == 0) {
-      // Nothing more is read: a writer waiting for the lock may go on.
-      UnlockFile(fd_, path_, where);
+    if (n < 0 && where) RunErrorForErrno(errno, path_, *where);
+    if (n <= 0) {
+      // Nothing more is read: a writer waiting for the lock may go on. A
+      // read for a message only leaves that to the end, which is near.
+      if (n == 0 && where) UnlockFile(fd_, path_, *where);
       ended_ = true;
       return -1;
     }
@@ -96,6 +131,7 @@ void TextReader::SkipLine(Where where) {
   for (int c; (c = Peek(where)) >= 0;) {
     ++pos_;
     if (c == '\r') {
+      ++line_;
       if (Peek(where) == '\n') ++pos_;
       return;
     }
@@ -103,18 +139,39 @@ void TextReader::SkipLine(Where where) {
 }
 
 int32_t TextReader::ReadNumber(Where where) {
+  // The lines passed, as they stand, for the message of a bad token.
+  const int first = line_;
+  std::string first_text, text;
+  bool after_cr = false;
   int c;
-  while ((c = Peek(where)) >= 0 && c <= 0x20) ++pos_;
+  while ((c = Peek(where)) >= 0 && c <= 0x20) {
+    ++pos_;
+    if (c == '\r') {
+      if (line_ == first) first_text = text;
+      ++line_;
+      text.clear();
+      after_cr = true;
+      continue;
+    }
+    if (c != '\n' || !after_cr) KeepShown(text, c);
+    after_cr = false;
+  }
   if (c < 0) return 0;
-  std::string token;
+  std::string token, shown;
   while ((c = Peek(where)) > 0x20) {
     if (token.size() < kTokenLookedAt) token += static_cast<char>(c);
+    KeepShown(shown, c);
     ++pos_;
   }
   int32_t value = 0;
-  if (!ParseNumber(token, &value))
-    RunErrorOn(kBadNumber, path_, "invalid number \"" + token + "\"", where);
-  return value;
+  if (ParseNumber(token, &value)) return value;
+  // The rest of the token's line, for the message only.
+  text += shown;
+  while (text.size() <= kShortStringMax && (c = PeekQuietly()) >= 0 && c != '\r') {
+    text += static_cast<char>(c);
+    ++pos_;
+  }
+  RunError(kBadNumber, NotANumber(path_, {first, first_text}, {line_, text}, shown), where);
 }
 
 void TextReader::Close(Where where) {

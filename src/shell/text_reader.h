@@ -26,7 +26,9 @@ class TextReader {
   // Bytes of 20h or less skipped, then a token of an optional sign and
   // decimal digits (below 2^31) or "$" and hex digits (32 bits); only its
   // first 32 bytes count. 0 at the end of the file; any other token is
-  // run-time error 106.
+  // run-time error 106, whose message shows the line the read began on
+  // and, when the skip passed line ends, the line of the token, each as it
+  // stands in the file (at most 255 bytes).
   int32_t ReadNumber(Where where);
   void Close(Where where);
 
@@ -34,6 +36,9 @@ class TextReader {
 
  private:
   int Peek(Where where);
+  // Peek for a message only: a failing read ends the data, not the process.
+  int PeekQuietly();
+  int PeekOr(const Where* where);
 
   std::string path_;
   int fd_ = -1;
@@ -41,4 +46,5 @@ class TextReader {
   size_t pos_ = 0;
   size_t len_ = 0;
   bool ended_ = false;  // 1A or the physical end reached
+  int line_ = 1;        // lines counted from 1; a CR ends one
 };
