@@ -23,7 +23,7 @@ echo "== bulletin run in $scratch"
 # The three bulletins as the BBS's callers see them, then the same as a web
 # page that the BBS's web site could publish.
 echo
-(cd "$scratch" && "$root/build/rororido" --preview)
-(cd "$scratch" && "$root/build/rororido" --preview --html last-callers.html)
+(cd "$scratch" && "$root/build-demo/rororido" --preview)
+(cd "$scratch" && "$root/build-demo/rororido" --preview --html last-callers.html)
 echo
 echo "== web page: $scratch/last-callers.html"

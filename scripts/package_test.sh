@@ -111,7 +111,7 @@ for variable in RORORIDO_RECORDS NO_COLOR TMPDIR $variables; do
   grep -qE "^ +$variable( |$)" <<<"$manual" || fail "the manual's ENVIRONMENT does not name $variable"
   grep -q "^  $variable " <<<"$help" || fail "the usage text does not name $variable"
 done
-for code in 0 1 2 3 4 5 100 101 106 150 152 162 255; do
+for code in 0 1 2 3 4 5 100 101 106 150 152 162 203 255; do
   grep -qE "^ +$code +[A-Z]" <<<"$manual" || fail "the manual's EXIT STATUS has no $code"
 done
 
@@ -235,6 +235,16 @@ else
   [[ $("${as_user[@]}" env -i PATH="$bare" "$bare/bash" "$src/scripts/demo.sh" 2>&1 </dev/null | tail -1) == \
     "  sudo apt-get install cmake g++ make" ]] || fail "demo.sh asks for more than the compiler and CMake"
   [ -e "$src/build-demo" ] || [ -e "$src/build" ] && fail "a script built before its check"
+fi
+
+echo "== the demo, the README's first command, from a fresh clone"
+git clone -q "$root" "$scratch/demo-src"
+if demo=$(TMPDIR=$scratch bash "$scratch/demo-src/scripts/demo.sh" 2>&1 </dev/null); then
+  page=$(sed -n 's/^== web page: //p' <<<"$demo")
+  [ -n "$page" ] && [ -s "$page" ] || fail "the demo wrote no web page: $demo"
+  grep -qF 'Writing MISC\LOGON1.AVT : Done.' <<<"$demo" || fail "the demo's run shows no bulletin written: $demo"
+else
+  fail "the demo failed: $demo"
 fi
 
 if ((failures)); then

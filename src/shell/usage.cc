@@ -40,9 +40,10 @@ constexpr std::string_view kUsage =
     "Exit status: 0 done; 1 bad command line or environment; 2 file not found;\n"
     "3 path not found; 4 too many open files; 5 access denied; 100 read past the\n"
     "end of a BBS file; 101 disk full; 106 settings line 11 not a number;\n"
-    "150 read-only file system; 152 device not ready; 162 I/O error; 255 Break\n"
-    "(Ctrl-C, SIGTERM, SIGHUP). A run-time error also prints \"Runtime error NNN\"\n"
-    "and one line on standard error that names the cause.\n"
+    "150 read-only file system; 152 device not ready; 162 I/O error; 203 out of\n"
+    "memory; 255 Break (Ctrl-C, SIGTERM, SIGHUP); any other host failure exits\n"
+    "with its errno. A run-time error also prints \"Runtime error NNN\" and one\n"
+    "line on standard error that names the cause.\n"
     "\n"
     "The manual: man rororido\n";
 

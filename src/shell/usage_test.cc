@@ -133,7 +133,7 @@ TEST(UsageTest, UsageNamesEveryCommandAndVariableAndFitsEightyColumns) {
   size_t status = usage.find("Exit status:");
   ASSERT_NE(status, std::string::npos);
   std::string codes = usage.substr(status);
-  for (const char* code : {"0", "1", "2", "3", "4", "5", "100", "101", "106", "150", "152", "162", "255"})
+  for (const char* code : {"0", "1", "2", "3", "4", "5", "100", "101", "106", "150", "152", "162", "203", "255"})
     EXPECT_TRUE(std::regex_search(codes, std::regex(std::string("(^|[ ;\n])") + code + " [a-zA-Z(]")))
         << code;
   std::istringstream lines(usage);
