@@ -129,7 +129,7 @@ void SetColor(int color) {
 
 uint8_t ReadKey() {
   CheckBreak();
-  State().output->BeforeKey();
+  State().output->Flush();
   int b = State().input->ReadByte();
   if (b < 0) {
     // The end of the input, or a read error, acts as Break.

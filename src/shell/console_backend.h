@@ -23,9 +23,8 @@ class ConsoleOutput {
   // and show it at once at the points below (a frame).
   virtual void Show(const Screen&, const ConsoleChange&) {}
   virtual void Bell() {}
-  // A key is about to be awaited: bring what the user sees up to date.
-  virtual void BeforeKey() {}
-  // A step that may take a while follows: show what was gathered now.
+  // A key is awaited, or a step that may take a while follows: show what
+  // was gathered now.
   virtual void Flush() {}
   // The terminal may have moved its cursor on its own (it echoes Ctrl-C as
   // "^C" while it is not yet in raw mode): place the cursor afresh.

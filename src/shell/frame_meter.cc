@@ -65,9 +65,7 @@ size_t MinimumFrameBytes(const Screen& before, const Screen& after) {
   size_t bytes = 0;
   int cx = before.x, cy = before.y;
   // Past column 80 the cursor stays on it: only an absolute move is sure.
-  auto move = [&](int x, int y) {
-    return cx > kColumns ? CursorPosition(x, y).size() : MoveLength(cx, cy, x, y);
-  };
+  auto move = [&](int x, int y) { return MoveFrom(cx <= kColumns, cx, cy, x, y).size(); };
   for (int y = 1; y <= kRows; ++y) {
     const Cell* was = before.cells[y - 1];
     const Cell* now = after.cells[y - 1];

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "shell/break_wait.h"
+#include "shell/console.h"
 #include "shell/host.h"
 #include "shell/keys.h"
 #include "shell/signals.h"
@@ -52,8 +53,6 @@ void RestoreFromSignal() {
   if (g_raw_active) ::tcsetattr(0, TCSANOW, &g_original_modes);
 }
 
-bool GiveUpOnBreak() { return BreakPending(); }
-
 // The terminal echoes what is typed on it (it is not in raw mode).
 bool Echoes() {
   termios modes;
@@ -86,13 +85,12 @@ class TerminalOutput : public ConsoleOutput {
     g_output = this;
   }
   ~TerminalOutput() override {
-    if (screen_) Finish(*screen_, {});
+    Finish(ConsoleScreen(), {});
     if (g_output == this) g_output = nullptr;
     UnwatchTerminalSignals();
   }
 
   void Show(const Screen& screen, const ConsoleChange& change) override {
-    screen_ = &screen;
     if (finished_) return;
     TerminalNote(view_, screen, change);
     ActOnTerminalSignals();
@@ -101,8 +99,6 @@ class TerminalOutput : public ConsoleOutput {
   void Bell() override {
     if (!finished_) ++view_.bells;
   }
-
-  void BeforeKey() override { Flush(); }
 
   void Flush() override {
     ActOnTerminalSignals();
@@ -137,11 +133,11 @@ class TerminalOutput : public ConsoleOutput {
   void DrawFrame() {
     if (finished_) return;
     Prepare();
-    Send(TerminalFrame(view_, Model()));
+    Send(TerminalFrame(view_, ConsoleScreen()));
   }
 
   void Suspend() {
-    if (!finished_) Send(TerminalSuspend(view_, Model()));
+    if (!finished_) Send(TerminalSuspend(view_, ConsoleScreen()));
   }
 
   void Repaint() {
@@ -149,11 +145,6 @@ class TerminalOutput : public ConsoleOutput {
   }
 
  private:
-  const Screen& Model() const {
-    static const Screen blank;
-    return screen_ ? *screen_ : blank;
-  }
-
   void Prepare() {
     view_.echoes = Echoes();
     if (view_.echoes && view_.taken && InputWaiting(1)) view_.repaint = true;
@@ -162,7 +153,7 @@ class TerminalOutput : public ConsoleOutput {
   void Send(const std::string& bytes) {
     if (bytes.empty() || abandoned_) return;
     sig_atomic_t before = g_screen_state;
-    if (::WriteAll(1, bytes, GiveUpOnBreak) == EINTR) {
+    if (::WriteAll(1, bytes, BreakPending) == EINTR) {
       // Break while the terminal took no more: how much of it arrived is
       // not known.
       abandoned_ = true;
@@ -184,7 +175,6 @@ class TerminalOutput : public ConsoleOutput {
   }
 
   TerminalView view_;
-  const Screen* screen_ = nullptr;
   bool finished_ = false;
   bool abandoned_ = false;
 };

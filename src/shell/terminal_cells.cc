@@ -80,7 +80,7 @@ void DrawRowUpTo(TerminalView& v, std::string& out, const Screen& screen, int y,
       int attr = ColourAfter(v.attr, want, start, end);
       std::string bridge;
       for (int i = end; i < next; ++i) PutCell(attr, bridge, want[i - 1]);
-      if (bridge.size() > MoveLength(end, y, next, y)) break;
+      if (bridge.size() > MoveFrom(true, end, y, next, y).size()) break;
       end = next;
     }
     PutCells(v, out, screen, y, start, end - 1);
@@ -139,19 +139,17 @@ std::string CursorPosition(int x, int y) {
   return s;
 }
 
-std::string MoveTo(const TerminalView& v, int x, int y) {
-  if (v.cursor_known && v.shown.y == y && v.shown.x == x) return {};
+std::string MoveFrom(bool known, int from_x, int from_y, int x, int y) {
+  if (known && from_y == y && from_x == x) return {};
   std::string best = CursorPosition(x, y);
-  if (!v.cursor_known || v.shown.y != y) return best;
-  int dx = x - v.shown.x;
+  if (!known || from_y != y) return best;
+  int dx = x - from_x;
   std::string other = x == 1 ? "\r" : dx == -1 ? "\b" : dx < 0 ? Csi(-dx, 'D') : Csi(dx, 'C');
   return other.size() < best.size() ? other : best;
 }
 
-size_t MoveLength(int from_x, int from_y, int to_x, int to_y) {
-  TerminalView v;
-  PlaceCursor(v, from_x, from_y);
-  return MoveTo(v, to_x, to_y).size();
+std::string MoveTo(const TerminalView& v, int x, int y) {
+  return MoveFrom(v.cursor_known, v.shown.x, v.shown.y, x, y);
 }
 
 void PlaceCursor(TerminalView& v, int x, int y) {

@@ -14,8 +14,8 @@ std::string CursorPosition(int x, int y);
 // The shortest move from the view's cursor to (x, y): empty when it is
 // there, absolute when the cursor is not known.
 std::string MoveTo(const TerminalView& view, int x, int y);
-// The bytes of the shortest move from (from_x, from_y) to (to_x, to_y).
-size_t MoveLength(int from_x, int from_y, int to_x, int to_y);
+// The shortest move from (from_x, from_y), or from nowhere when not `known`.
+std::string MoveFrom(bool known, int from_x, int from_y, int x, int y);
 void PlaceCursor(TerminalView& view, int x, int y);
 
 // Whether the terminal must change for cell `a` to show as `b`: a blank's

@@ -50,7 +50,7 @@ void Stream(TerminalView& v, std::string& out, const Screen& screen, const Conso
     if (screen.y > y) out += Csi(screen.y - y, 'B');
     out += '\r';
     if (screen.x > 1) out += Csi(screen.x - 1, 'C');
-  } else if (change.written.empty() && !change.cleared) {
+  } else if (change.written.empty()) {
     // ClearToEndOfLine blanks the rest of the row.
     bool erased = false;
     for (int i = x; i <= kColumns; ++i)
@@ -58,7 +58,6 @@ void Stream(TerminalView& v, std::string& out, const Screen& screen, const Conso
     if (erased) out += "\x1b[K";
   }
   v.shown = screen;
-  v.shown.taken = false;
 }
 
 // The differences from `v` as it stands, and the cursor.
