@@ -231,9 +231,9 @@ else
         fail "$script does not end with the one apt-get line that installs $package: $message"
     done
     [ "$(wc -l <<<"$message")" -eq 2 ] || fail "$script says more than its two lines: $message"
+    [[ $script != demo.sh || $last == "  sudo apt-get install cmake g++ make" ]] ||
+      fail "demo.sh asks for more than the compiler and CMake"
   done
-  [[ $("${as_user[@]}" env -i PATH="$bare" "$bare/bash" "$src/scripts/demo.sh" 2>&1 </dev/null | tail -1) == \
-    "  sudo apt-get install cmake g++ make" ]] || fail "demo.sh asks for more than the compiler and CMake"
   [ -e "$src/build-demo" ] || [ -e "$src/build" ] && fail "a script built before its check"
 fi
 

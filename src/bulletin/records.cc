@@ -170,8 +170,7 @@ HistoryRecord ReadTodayHistory(RecordFile& history, RecordLayout layout) {
   // An empty file or a partial last record: the read of the first record
   // that is not whole fails as the scan's would. Should the BBS have grown
   // the file meanwhile, that record is whole now and is the latest one.
-  bool complete = whole > 0 && size % record == 0;
-  history.Seek(complete ? whole - 1 : whole);
+  history.Seek(Fits(size, static_cast<size_t>(record)) ? whole - 1 : whole);
   ShortRead short_read;
   const uint8_t* bytes = history.ReadOrShortRead(short_read);
   if (!bytes) {

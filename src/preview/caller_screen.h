@@ -10,16 +10,14 @@
 #include <deque>
 #include <vector>
 
+#include "shell/screen.h"
+
 constexpr int kCallerColumns = 80;
 constexpr int kCallerRows = 25;
 // Rows kept in all, the visible ones included; beyond that the oldest rows
 // drop off the top, as from a terminal's scrollback, so that no input can
 // make the model grow without bound.
 constexpr size_t kCallerRowsKept = 10000;
-
-// ANSI colour number of a PC colour 0-7, and the PC colour of an ANSI one:
-// the table is its own inverse.
-constexpr uint8_t kAnsiOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // One character cell: a code page 437 byte and how it shows.
 struct CallerCell {

@@ -32,7 +32,7 @@ constexpr std::string_view kHead =
 
 // Blinking text starts in its hidden half, so that a page that blinks where
 // it should not shows it at once.
-constexpr std::string_view kBlink =
+constexpr std::string_view kBlinkStyle =
     ".k { animation: blink 1s step-end -0.5s infinite; }\n"
     "@keyframes blink { 50% { color: transparent; } }\n"
     "@media (prefers-reduced-motion: reduce) { .k { animation: none; } }\n"
@@ -81,7 +81,7 @@ std::string HtmlPage(const std::vector<ShownBulletin>& bulletins) {
     out += ".f" + n + " { color: " + kVgaPalette[c] + "; }\n";
     if (c < 8) out += ".b" + n + " { background-color: " + kVgaPalette[c] + "; }\n";
   }
-  out += kBlink;
+  out += kBlinkStyle;
   for (const ShownBulletin& b : bulletins) {
     if (bulletins.size() > 1) {
       out += "<h2>";

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "preview/preview_fixture.h"
+#include "shell/utf8.h"
 
 namespace {
 
@@ -27,8 +28,7 @@ using PaneRow = std::vector<PaneCell>;
 std::vector<std::string> Glyphs(const std::string& text) {
   std::vector<std::string> glyphs;
   for (size_t i = 0; i < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    size_t n = static_cast<size_t>(std::max(1, Utf8Length(static_cast<uint8_t>(text[i]))));
     glyphs.push_back(text.substr(i, n));
     i += n;
   }

@@ -12,6 +12,10 @@ constexpr int kRows = 25;
 // Colour attribute of a cell: bits 0-3 the colour, kBlink for blinking.
 constexpr uint8_t kBlink = 0x80;
 
+// ANSI colour number of a PC colour 0-7, and the PC colour of an ANSI one:
+// the table is its own inverse.
+constexpr uint8_t kAnsiOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
 struct Cell {
   uint8_t ch = ' ';
   uint8_t attr = 7;

@@ -8,9 +8,6 @@
 
 namespace {
 
-// PC colour 0-7 -> ANSI colour number.
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 // 00 and FF show as blanks, as the blank does.
 uint8_t Shown(uint8_t ch) { return ch == 0x00 || ch == 0xFF ? ' ' : ch; }
 
@@ -22,7 +19,7 @@ void AppendNumber(std::string& out, int n) {
 
 std::string Colour(int from, uint8_t to) {
   int colour = to & 0x0F;
-  int code = (colour < 8 ? 30 : 90) + kAnsiColour[colour & 7];
+  int code = (colour < 8 ? 30 : 90) + kAnsiOrder[colour & 7];
   bool blink = (to & kBlink) != 0;
   std::string s = "\x1b[";
   if (from < 0 || ((from & kBlink) != 0) != blink) s += blink ? "5;" : "25;";
