@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 
 #include "shell/host.h"
 #include "shell/paths.h"
@@ -74,17 +73,6 @@ void RecordFile::Seek(int64_t record, Where) {
     pos = record < 0 ? -1 : INT64_MAX;
   pos_ = pos;
   record_ = record;
-}
-
-void RecordFile::Read(uint8_t* buf, Where where) {
-  std::memcpy(buf, ReadInPlace(where), record_size_);
-}
-
-const uint8_t* RecordFile::ReadInPlace(Where where) {
-  ShortRead short_read;
-  const uint8_t* record = ReadOrShortRead(short_read, where);
-  if (!record) RunErrorOn(kReadPastEnd, path_, "read past the end of the file", where);
-  return record;
 }
 
 const uint8_t* RecordFile::ReadOrShortRead(ShortRead& short_read, Where where) {

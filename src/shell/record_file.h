@@ -31,15 +31,10 @@ class RecordFile {
   // Position at record n. Seeks never fail (the read after them does), so
   // `where` is not used; it keeps the shape of every other operation.
   void Seek(int64_t record, Where where = Where::current());
-  // One record into buf (record_size bytes); fewer bytes left: code 100.
-  void Read(uint8_t* buf, Where where = Where::current());
-  // Read without the copy: the record's bytes in the file's own buffer,
-  // valid until the next call on this file.
-  const uint8_t* ReadInPlace(Where where = Where::current());
-  // ReadInPlace, but fewer bytes left than a record is no failure: null,
-  // with what the read saw in `short_read`, so that the caller can say in
-  // its own terms who asked for the record. Every other failure ends the
-  // process as ever.
+  // The record's bytes in the file's own buffer, valid until the next call
+  // on this file. Fewer bytes left than a record is no failure: null, with
+  // what the read saw in `short_read`, so that the caller can say in its own
+  // terms who asked for the record. Every other failure ends the process.
   const uint8_t* ReadOrShortRead(ShortRead& short_read, Where where = Where::current());
   // The host path of the open file, as its failures name it.
   const std::string& Path() const { return path_; }
@@ -50,6 +45,10 @@ class RecordFile {
   // For tests only, so defined in the testing library.
   bool AtEnd(Where where = Where::current());  // position at or past the size
   bool IsOpen() const;
+  // One record into buf (record_size bytes); fewer bytes left: code 100.
+  void Read(uint8_t* buf, Where where = Where::current());
+  // Read without the copy, in the file's own buffer.
+  const uint8_t* ReadInPlace(Where where = Where::current());
 
  private:
   void Release();

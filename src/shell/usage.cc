@@ -57,8 +57,6 @@ int Print(std::string_view text) {
 
 }  // namespace
 
-std::string_view UsageText() { return kUsage; }
-
 std::optional<int> ShowHelpOrVersion(std::string_view first_argument) {
   if (first_argument == "--help" || first_argument == "-h" || first_argument == "/?")
     return Print(kUsage);

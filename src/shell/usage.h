@@ -5,9 +5,6 @@
 #include <optional>
 #include <string_view>
 
-// The text that --help prints.
-std::string_view UsageText();
-
 // For a first argument of exactly "--help", "-h", "/?" or "--version":
 // prints the usage text or "rororido VERSION" to standard output and gives
 // the exit code (0, or 1 when standard output cannot take it). No value for
