@@ -16,7 +16,6 @@
 namespace {
 
 constexpr size_t kCopyBlock = 64 * 1024;
-constexpr int kNameAttempts = 100;
 
 // What an open with O_TMPFILE gives where the file system has no unnamed
 // files (EISDIR and EINVAL from kernels and file systems that predate it).
@@ -61,21 +60,16 @@ int OpenGatheringFile(Where where) {
     TemporaryFolderFails(w.err, folder, where);
   }
   int err = 0;
-  int fd = OpenUnnamedIn(w.dir, O_RDWR, &err);
+  int fd = OpenUnnamedIn(w.dir.fd, O_RDWR, &err);
   if (fd >= 0) return fd;
   if (err) TemporaryFolderFails(err, folder, where);
   // A hidden name for a moment only; a kill in that moment leaves it to
   // the sweep of a later run.
-  SweepLeftovers(w.dir);
+  SweepLeftovers(w.dir.fd);
   std::string name;
-  for (int attempt = 0; fd < 0; ++attempt) {
-    name = NewHiddenName();
-    fd = HostOpenAt(w.dir, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-    if (fd < 0 && (errno != EEXIST || attempt == kNameAttempts))
-      TemporaryFolderFails(errno, folder, where);
-  }
-  OwnedFd gathering(fd);
-  if (HostUnlinkAt(w.dir, name.c_str()) != 0) TemporaryFolderFails(errno, folder, where);
+  OwnedFd gathering(CreateHidden(w.dir.fd, O_RDWR, &name));
+  if (gathering.fd < 0) TemporaryFolderFails(errno, folder, where);
+  if (HostUnlinkAt(w.dir.fd, name.c_str()) != 0) TemporaryFolderFails(errno, folder, where);
   return gathering.Release();
 }
 

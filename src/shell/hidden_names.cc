@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <vector>
@@ -12,6 +13,7 @@
 
 namespace {
 
+constexpr int kNameAttempts = 100;
 constexpr size_t kUniqueLength = 8;
 constexpr size_t kHostLengthMax = 64;
 constexpr char kUniqueChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -50,6 +52,14 @@ std::string NewHiddenName() {
   return name + std::string(kTemporarySuffix);
 }
 
+int CreateHidden(int dir, int access, std::string* name) {
+  for (int attempt = 0;; ++attempt) {
+    *name = NewHiddenName();
+    int fd = HostOpenAt(dir, *name, access | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (fd >= 0 || errno != EEXIST || attempt == kNameAttempts) return fd;
+  }
+}
+
 bool ParseHiddenName(std::string_view name, HiddenNameOwner* owner) {
   if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) return false;
   name.remove_prefix(kTemporaryPrefix.size());
@@ -81,20 +91,12 @@ void SweepLeftovers(int dir) {
   const std::string host = HostTag();
   if (host.empty()) return;
   std::vector<std::string> gone;
-  int fd = HostOpenAt(dir, ".", O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  DIR* d = HostFdOpenDir(fd);
-  if (!d) {
-    HostClose(fd);
-    return;
-  }
-  while (dirent* e = HostReadDir(d)) {
+  ForEachEntry(dir, [&](std::string_view name) {
     HiddenNameOwner owner;
-    if (ParseHiddenName(e->d_name, &owner) && owner.host == host && owner.pid != HostPid() &&
+    if (ParseHiddenName(name, &owner) && owner.host == host && owner.pid != HostPid() &&
         HostProcessGone(owner.pid))
-      gone.push_back(e->d_name);
-  }
-  HostCloseDir(d);
+      gone.emplace_back(name);
+  });
   // Only a file of ours: in a shared folder a name proves nothing.
   for (const std::string& name : gone) {
     struct stat st;

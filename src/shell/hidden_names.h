@@ -16,6 +16,11 @@ constexpr std::string_view kTemporarySuffix = ".tmp";
 // A fresh hidden name of this process.
 std::string NewHiddenName();
 
+// A new file in the folder `dir` under a fresh hidden name (mode 0600),
+// opened with `access`; another name while one is taken, a hundred times
+// at most. The descriptor, its name in `name`; -1 and errno on failure.
+int CreateHidden(int dir, int access, std::string* name);
+
 // The machine and process that a name of exactly that pattern carries;
 // false for any other name.
 struct HiddenNameOwner {

@@ -190,6 +190,24 @@ uid_t HostEuid() { return g_host.geteuid(); }
 
 pid_t HostPid() { return g_host.getpid(); }
 
+int ForEachEntry(int dir, const std::function<void(std::string_view)>& each) {
+  int fd = HostOpenAt(dir, ".", O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return errno;
+  DIR* d = HostFdOpenDir(fd);
+  if (!d) {
+    int err = errno;
+    HostClose(fd);
+    return err;
+  }
+  while (dirent* e = HostReadDir(d)) {
+    std::string_view name = e->d_name;
+    if (name != "." && name != "..") each(name);
+  }
+  int err = errno;  // HostReadDir's: 0 at the end
+  HostCloseDir(d);
+  return err;
+}
+
 ssize_t ReadFully(int fd, void* buf, size_t count) {
   size_t done = 0;
   while (done < count) {

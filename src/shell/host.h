@@ -12,6 +12,7 @@
 #include <time.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -93,6 +94,10 @@ std::string HostName();
 mode_t HostUmask();  // read without changing it
 uid_t HostEuid();
 pid_t HostPid();
+
+// Calls `each` with every name in the folder `dir` but "." and "..": 0, or
+// the errno of the listing, which may have stopped part way.
+int ForEachEntry(int dir, const std::function<void(std::string_view)>& each);
 
 // Reads until `count` bytes or the end of the file: the bytes read, or -1.
 ssize_t ReadFully(int fd, void* buf, size_t count);

@@ -41,7 +41,7 @@ Probe ProbeReadable(std::string_view dos_name, std::string* why, Where where) {
   if (w.err) return judge(w.err);
   if (!w.exists) return Probe::kMissing;
   if (S_ISREG(w.st.st_mode)) {
-    OwnedFd fd(HostOpenAt(w.dir, w.name, O_RDONLY | O_NOFOLLOW));
+    OwnedFd fd(HostOpenAt(w.dir.fd, w.name, O_RDONLY | O_NOFOLLOW));
     if (fd.fd < 0) return judge(errno);
     if (HostFstat(fd.fd, &w.st) != 0) RunErrorForErrno(errno, w.text, where);
     if (S_ISREG(w.st.st_mode)) return Probe::kReadable;
@@ -93,6 +93,15 @@ void RunErrorForWalk(const WalkedPath& walked, const std::string& path, Where wh
   RunErrorForErrno(walked.err, path, where);
 }
 
+int OpenRegular(const WalkedPath& w, int flags, mode_t mode, const std::string& path,
+                struct stat* st, Where where) {
+  OwnedFd fd(HostOpenAt(w.dir.fd, w.name, flags | O_NOFOLLOW, mode));
+  if (fd.fd < 0) RunErrorForErrno(errno, path, where);
+  if (HostFstat(fd.fd, st) != 0) RunErrorForErrno(errno, path, where);
+  if (!S_ISREG(st->st_mode)) RunErrorOn(kAccessDenied, path, "not a regular file", where);
+  return fd.Release();
+}
+
 namespace {
 
 int OpenWalked(const WalkedPath& w, const std::string& path, ReadLock lock, off_t* size,
@@ -100,11 +109,8 @@ int OpenWalked(const WalkedPath& w, const std::string& path, ReadLock lock, off_
   if (w.err) RunErrorForWalk(w, path, where);
   if (!w.exists) RunErrorForErrno(ENOENT, path, where);
   if (!S_ISREG(w.st.st_mode)) RunErrorOn(kAccessDenied, path, "not a regular file", where);
-  OwnedFd fd(HostOpenAt(w.dir, w.name, O_RDONLY | O_NOFOLLOW));
-  if (fd.fd < 0) RunErrorForErrno(errno, path, where);
   struct stat st;
-  if (HostFstat(fd.fd, &st) != 0) RunErrorForErrno(errno, path, where);
-  if (!S_ISREG(st.st_mode)) RunErrorOn(kAccessDenied, path, "not a regular file", where);
+  OwnedFd fd(OpenRegular(w, O_RDONLY, 0, path, &st, where));
   if (lock == ReadLock::kShared) LockFile(fd.fd, LockKind::kShared, path, where);
   *size = st.st_size;
   return fd.Release();

@@ -3,6 +3,7 @@
 // that the readers share. Every name is resolved by the walk (walk.h).
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -46,6 +47,11 @@ void CheckName(const std::string& dos_name, Where where);
 // Whether readers lock what they read (file_lock.h): the files the program
 // writes itself are read under a shared lock; the BBS's files are not.
 enum class ReadLock { kNone, kShared };
+
+// Opens the name a walk reached with `flags` (O_NOFOLLOW added) as a
+// regular file (anything else is code 5): the descriptor, its status in `st`.
+int OpenRegular(const WalkedPath& w, int flags, mode_t mode, const std::string& path,
+                struct stat* st, Where where);
 
 // Opens a DOS name read-only as a regular file (anything else is code 5):
 // the descriptor; the host path goes to `path`, the size to `size`.

@@ -57,13 +57,13 @@ ReplacementTarget CheckTarget(const WalkedPath& w, bool must_exist, Where where)
   if (!t.exists && must_exist) RunErrorForErrno(ENOENT, t.path, where);
   if (t.exists) {
     if (!S_ISREG(st.st_mode)) RunErrorOn(kAccessDenied, t.path, "not a regular file", where);
-    if (HostAccessAt(w.dir, w.name, W_OK, AT_SYMLINK_NOFOLLOW) != 0)
+    if (HostAccessAt(w.dir.fd, w.name, W_OK, AT_SYMLINK_NOFOLLOW) != 0)
       RunErrorForErrno(errno, t.path, where);
     if ((st.st_mode & 0222) == 0) RunErrorOn(kAccessDenied, t.path, "read-only file", where);
   }
   uid_t euid = HostEuid();
   bool root = euid == 0;
-  bool dir_writable = HostAccessAt(w.dir, ".", W_OK | X_OK) == 0;
+  bool dir_writable = HostAccessAt(w.dir.fd, ".", W_OK | X_OK) == 0;
   int dir_errno = errno;
   if (!t.exists && !dir_writable) RunErrorForErrno(dir_errno, t.path, where);
   // A hard-linked file is written in place so that every link sees it. Not
@@ -93,14 +93,9 @@ WalkedPath WalkToTarget(const std::string& path, Where where) {
 // it as it is.
 void CheckOpensForWriting(const std::string& path, Where where) {
   WalkedPath w = WalkToTarget(path, where);
-  OwnedFd fd(HostOpenAt(w.dir, w.name, O_WRONLY | O_NOFOLLOW));
-  if (fd.fd < 0) RunErrorForErrno(errno, path, where);
   struct stat st;
-  int err = HostFstat(fd.fd, &st) == 0 ? 0 : errno;
-  bool regular = err == 0 && S_ISREG(st.st_mode);
-  if (HostClose(fd.Release()) != 0 && err == 0) err = errno;
-  if (err) RunErrorForErrno(err, path, where);
-  if (!regular) RunErrorOn(kAccessDenied, path, "not a regular file", where);
+  if (HostClose(OpenRegular(w, O_WRONLY, 0, path, &st, where)) != 0)
+    RunErrorForErrno(errno, path, where);
 }
 
 }  // namespace
@@ -134,23 +129,17 @@ void Replacement::Begin(const std::string& dos_name, bool must_exist, Where wher
 // system allows it, else under a hidden name kept in the registry. False
 // when the file's group could not be the target's.
 bool Replacement::CreateBeside(WalkedPath& folder, Where where) {
-  SweepLeftovers(folder.dir);
+  SweepLeftovers(folder.dir.fd);
   AddSignalCleanup(RemoveTemporaryFilesFromSignal);
   int err = 0;
-  fd_ = OpenUnnamedIn(folder.dir, O_WRONLY, &err);
+  fd_ = OpenUnnamedIn(folder.dir.fd, O_WRONLY, &err);
   if (err) AbandonFor(err, where);
   if (fd_ < 0) {
-    for (int attempt = 0; fd_ < 0; ++attempt) {
-      std::string name = NewHiddenName();
-      fd_ = HostOpenAt(folder.dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-      if (fd_ < 0 && (errno != EEXIST || attempt == kNameAttempts))
-        RunErrorForErrno(errno, target_.path, where);
-      if (fd_ >= 0) {
-        dir_ = folder.dir;
-        folder.dir = -1;
-        NameTemporary(name);
-      }
-    }
+    std::string name;
+    fd_ = CreateHidden(folder.dir.fd, O_WRONLY, &name);
+    if (fd_ < 0) RunErrorForErrno(errno, target_.path, where);
+    dir_ = folder.dir.Release();
+    NameTemporary(name);
   }
   return GroupKept(where);
 }
@@ -208,8 +197,7 @@ void Replacement::CommitByRename(Where where) {
   if (temp_name_.empty()) {
     WalkedPath w = WalkToTarget(path, where);
     target_.name = w.name;
-    dir_ = w.dir;
-    w.dir = -1;
+    dir_ = w.dir.Release();
     LinkHidden(where);
   }
   int fd = fd_;
@@ -238,15 +226,12 @@ void Replacement::LinkHidden(Where where) {
 void Replacement::CommitInPlace(Where where) {
   const std::string& path = target_.path;
   WalkedPath w = WalkToTarget(path, where);
-  OwnedFd folder(OpenFolderForSync(w.dir, path, where));
+  OwnedFd folder(OpenFolderForSync(w.dir.fd, path, where));
   // Never truncated before the lock is held: a reader that takes the same
   // lock sees the old file or the new one. A new file is written in place
   // only when no file beside it could be had; it is created now.
-  OwnedFd out(HostOpenAt(w.dir, w.name, O_WRONLY | O_CREAT | O_NOFOLLOW, 0666));
-  if (out.fd < 0) RunErrorForErrno(errno, path, where);
   struct stat st;
-  if (HostFstat(out.fd, &st) != 0) RunErrorForErrno(errno, path, where);
-  if (!S_ISREG(st.st_mode)) RunErrorOn(kAccessDenied, path, "not a regular file", where);
+  OwnedFd out(OpenRegular(w, O_WRONLY | O_CREAT, 0666, path, &st, where));
   LockFile(out.fd, LockKind::kExclusive, path, where);
   if (HostTruncate(out.fd, 0) != 0) RunErrorForErrno(errno, path, where);
   CopyGathered(fd_, out.fd, pending_, path, where);

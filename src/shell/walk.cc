@@ -53,26 +53,9 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
 // the listing, which then found nothing.
 int FindIgnoringCase(int dir, const std::string& name, std::string* found) {
   found->clear();
-  int fd = HostOpenAt(dir, ".", O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return errno;
-  DIR* d = HostFdOpenDir(fd);
-  if (!d) {
-    int err = errno;
-    HostClose(fd);
-    return err;
-  }
-  int err = 0;
-  for (;;) {
-    dirent* e = HostReadDir(d);
-    if (!e) {
-      err = errno;
-      break;
-    }
-    std::string_view entry = e->d_name;
-    if (entry == "." || entry == "..") continue;
+  int err = ForEachEntry(dir, [&](std::string_view entry) {
     if (EqualIgnoringAsciiCase(entry, name) && (found->empty() || entry < *found)) *found = entry;
-  }
-  HostCloseDir(d);
+  });
   if (err) found->clear();
   return err;
 }
@@ -101,7 +84,7 @@ class Walker {
  public:
   Walker(std::string_view path, WalkRules rules, WalkedPath& out)
       : rules_(rules), w_(out), parts_(Split(path, true)) {
-    w_.dir = AT_FDCWD;
+    w_.dir.fd = AT_FDCWD;
     if (!path.empty() && path[0] == '/') where_ = w_.text = "/";
   }
 
@@ -114,7 +97,7 @@ class Walker {
       parts_.pop_front();
       const bool last = parts_.empty();
       if (p.name == "." || p.name == "..") {
-        if (p.name == ".." && !Enter(OpenFolder(w_.dir, ".."), &p)) return;
+        if (p.name == ".." && !Enter(OpenFolder(w_.dir.fd, ".."), &p)) return;
         if (p.name == "..") where_ += "../";
         AddText(p);
         if (last) NameTheFolder();
@@ -145,7 +128,7 @@ class Walker {
         return;
       }
       if (!S_ISDIR(st.st_mode)) return Stop(ENOTDIR, &p);
-      if (!Enter(OpenFolder(w_.dir, p.name), &p)) return;
+      if (!Enter(OpenFolder(w_.dir.fd, p.name), &p)) return;
       where_ += p.name + "/";
       AddText(p);
     }
@@ -183,14 +166,13 @@ class Walker {
       Stop(errno, at);
       return false;
     }
-    if (w_.dir >= 0) HostClose(w_.dir);
-    w_.dir = fd;
+    w_.dir.Reset(fd);
     return true;
   }
 
   void NameTheFolder() {
     w_.name.clear();
-    w_.exists = HostStatAt(w_.dir, "", &w_.st, AT_EMPTY_PATH) == 0;
+    w_.exists = HostStatAt(w_.dir.fd, "", &w_.st, AT_EMPTY_PATH) == 0;
     if (!w_.exists) Stop(errno, nullptr);
   }
 
@@ -203,23 +185,23 @@ class Walker {
   // The status of `p` in the folder, matching its case where it is
   // missing: 0 or the errno; -1 when the walk has stopped.
   int Look(Part& p, struct stat* st) {
-    int err = HostStatAt(w_.dir, p.name, st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+    int err = HostStatAt(w_.dir.fd, p.name, st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
     if (err != ENOENT || !p.given || !rules_.match_case) return err;
     std::string found;
-    int listing = FindIgnoringCase(w_.dir, p.name, &found);
+    int listing = FindIgnoringCase(w_.dir.fd, p.name, &found);
     if (listing && !rules_.lenient) {
       Stop(listing, &p);
       return -1;
     }
     if (found.empty()) return err;
     p.name = found;
-    return HostStatAt(w_.dir, p.name, st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+    return HostStatAt(w_.dir.fd, p.name, st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
   }
 
   // Puts the target of the link `p` in its place, if the rule allows it.
   bool Follow(const Part& p, const struct stat& st, int links) {
     struct stat folder;
-    if (HostStatAt(w_.dir, "", &folder, AT_EMPTY_PATH) != 0) {
+    if (HostStatAt(w_.dir.fd, "", &folder, AT_EMPTY_PATH) != 0) {
       Stop(errno, &p);
       return false;
     }
@@ -230,7 +212,7 @@ class Walker {
       return false;
     }
     std::string to;
-    int err = links > kMaxLinks ? ELOOP : ReadLink(w_.dir, p.name, st, &to);
+    int err = links > kMaxLinks ? ELOOP : ReadLink(w_.dir.fd, p.name, st, &to);
     if (err) {
       Stop(err, &p);
       return false;
@@ -254,24 +236,6 @@ class Walker {
 };
 
 }  // namespace
-
-WalkedPath::WalkedPath(WalkedPath&& other) noexcept
-    : err(other.err),
-      refused(other.refused),
-      folder_missing(other.folder_missing),
-      refused_link(std::move(other.refused_link)),
-      dir(other.dir),
-      name(std::move(other.name)),
-      exists(other.exists),
-      st(other.st),
-      text(std::move(other.text)),
-      target(std::move(other.target)) {
-  other.dir = -1;
-}
-
-WalkedPath::~WalkedPath() {
-  if (dir >= 0) HostClose(dir);
-}
 
 WalkedPath WalkPath(std::string_view host_path, WalkRules rules) {
   WalkedPath w;

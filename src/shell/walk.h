@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/host.h"
+
 // The reason given for a link the rule refuses.
 constexpr std::string_view kRefusedLink =
     "symbolic link owned by another user in a sticky world-writable folder";
@@ -22,19 +24,12 @@ struct WalkedPath {
   bool refused = false;         // stopped at a link the rule refuses (err EACCES)
   bool folder_missing = false;  // a folder on the way is not there (err ENOENT)
   std::string refused_link;     // the link's path, when refused
-  int dir = -1;                 // AT_FDCWD or a descriptor (O_PATH) of the folder
+  OwnedFd dir;                  // AT_FDCWD or a descriptor (O_PATH) of the folder
   std::string name;             // the last component there; empty: the folder itself
   bool exists = false;          // something is there (never a link: links are followed)
   struct stat st = {};          // what is there, when it exists
   std::string text;             // the path as given, each component spelled as found
   std::string target;           // the path with every link replaced by what it names
-
-  WalkedPath() = default;
-  WalkedPath(WalkedPath&& other) noexcept;
-  WalkedPath& operator=(WalkedPath&&) = delete;
-  WalkedPath(const WalkedPath&) = delete;
-  WalkedPath& operator=(const WalkedPath&) = delete;
-  ~WalkedPath();
 };
 
 struct WalkRules {
