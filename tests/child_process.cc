@@ -37,7 +37,7 @@ Child::Child(const std::vector<std::string>& args, const std::string& cwd, bool 
 Child::Child(const std::vector<std::string>& args, const ChildOptions& options) {
   int p[2];
   if (pipe(p) != 0) throw std::runtime_error("pipe");
-  std::string binary = BinaryPath();
+  std::string binary = options.as_nobody ? BinaryPathForNobody() : BinaryPath();
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (!options.killed || std::string_view(*e).substr(0, 13) != "ASAN_OPTIONS=")

@@ -129,6 +129,47 @@ bool RunningAsRoot() { return geteuid() == 0; }
 
 namespace {
 
+// Whether others may run `path`: it and every folder on its way let them.
+bool OthersCanRun(const std::filesystem::path& path) {
+  struct stat st;
+  for (std::filesystem::path p = path;; p = p.parent_path()) {
+    if (stat(p.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+    if (p == p.root_path() || p.parent_path() == p) return true;
+  }
+}
+
+std::string g_nobody_folder;
+pid_t g_nobody_folder_owner = 0;
+
+void RemoveNobodyFolder() {
+  // Forked children that exit normally leave it to the process that made it.
+  if (getpid() != g_nobody_folder_owner) return;
+  std::error_code ec;
+  std::filesystem::remove_all(g_nobody_folder, ec);
+}
+
+}  // namespace
+
+std::string BinaryPathForNobody() {
+  static const std::string path = [] {
+    std::filesystem::path binary = std::filesystem::absolute(BinaryPath());
+    if (OthersCanRun(binary)) return binary.string();
+    std::string tmpl = std::filesystem::temp_directory_path().string() + "/rororido-binary-XXXXXX";
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    chmod(tmpl.c_str(), 0755);
+    g_nobody_folder = tmpl;
+    g_nobody_folder_owner = getpid();
+    std::atexit(RemoveNobodyFolder);
+    std::filesystem::path copy = std::filesystem::path(tmpl) / "rororido";
+    std::filesystem::copy_file(binary, copy);
+    chmod(copy.c_str(), 0755);
+    return copy.string();
+  }();
+  return path;
+}
+
+namespace {
+
 long MillisecondsSince(const timespec& start) {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -146,7 +187,9 @@ void Drain(int fd, std::string& into) {
 BinaryRun RunBinary(const BinaryOptions& options) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe failed");
-  std::string binary = options.program.empty() ? BinaryPath() : options.program;
+  std::string binary = !options.program.empty() ? options.program
+                       : options.as_nobody      ? BinaryPathForNobody()
+                                                : BinaryPath();
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {

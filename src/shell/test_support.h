@@ -77,6 +77,10 @@ struct BinaryOptions {
 };
 BinaryRun RunBinary(const BinaryOptions& options);
 std::string BinaryPath();
+// The binary where the unprivileged user can run it: BinaryPath itself, or,
+// when a folder on its way keeps others out (a clone in a folder of mode
+// 0700), a copy in a folder of its own, made once and removed at exit.
+std::string BinaryPathForNobody();
 
 // True when the tests run as root (some permission cases need a non-root
 // user, which RunBinary's as_nobody gives).
