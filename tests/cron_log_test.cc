@@ -105,6 +105,10 @@ void PrintTo(const CronCase& c, std::ostream* os) { *os << c.name; }
 const char kBySizes[] =
     "LASTON.DAT and HISTORY.DAT read as the 128- and 132-byte records of BBS versions 1.20 "
     "and later, by their sizes";
+const char kSetTheVariable[] =
+    "LASTON.DAT and HISTORY.DAT read as the 92- and 45-byte records of early BBS versions, as "
+    "their sizes fit both layouts; a BBS of version 1.20 or later should set "
+    "RORORIDO_RECORDS=1.20";
 const char kAsAsked[] =
     "LASTON.DAT and HISTORY.DAT read as the 128- and 132-byte records of BBS versions 1.20 "
     "and later, as RORORIDO_RECORDS=1.20 asks";
@@ -186,10 +190,11 @@ std::vector<CronCase> CronCases() {
        [] {
          WriteFileBytes("DATA/LASTON.DAT", LastOn120File(Callers120(7)));
          WriteFileBytes("DATA/HISTORY.DAT", History120File(kDays));
-         SetLine(11, "9");
+         SetLine(11, "-1");
        },
        {}, 100, kBySizes,
-       "/DATA/LASTON.DAT holds 7 records; CallerCount 9 asks for record 9, the 10th"},
+       "/DATA/LASTON.DAT holds 7 records; CallerCount -1 asks for no caller at all; 0 asks for "
+       "the newest one"},
       {"a partial current caller",
        [] {
          WriteFileBytes("DATA/LASTON.DAT", LastOn120File(Callers120(7)) + std::string(50, '\0'));
@@ -198,7 +203,15 @@ std::vector<CronCase> CronCases() {
        },
        {.env = {"RORORIDO_RECORDS=1.20"}}, 100, kAsAsked,
        "/DATA/LASTON.DAT holds 7 records and 50 bytes left over (a record is 128 bytes); "
-       "CallerCount 7 asks for record 7, the 8th"},
+       "CallerCount 7 asks for the newest 8 callers, and so for record 7, the 8th"},
+      // A current BBS's LASTON.DAT of the morning, beside a history of 15
+      // current days, which is also 44 early ones.
+      {"an empty LASTON.DAT beside a history that fits both",
+       [] {
+         WriteFileBytes("DATA/LASTON.DAT", "");
+         WriteFileBytes("DATA/HISTORY.DAT", History120File(std::vector<HistoryRecord>(15, kDays[1])));
+       },
+       {}, 100, kSetTheVariable, "/DATA/LASTON.DAT is empty; CallerCount 6 asks for record 6, the 7th"},
       {"early days read as current ones", [] {}, {.env = {"RORORIDO_RECORDS=1.20"}}, 100,
        kAsAsked,
        "/DATA/HISTORY.DAT holds 0 records and 90 bytes left over (a record is 132 bytes); "

@@ -129,13 +129,17 @@ void WriteCallerRows(RunState& run, const RowForm& form, TextFile& out) {
   const Codes codes = CodesOf(form);
   // Room for the row, its codes and the excess of the last fixed copy.
   std::string row(kRowRoom + codes.pool.size(), '\0');
+  auto write = [&](const LastOnRecord& r) {
+    char* end = PutCallerRow(row.data(), codes, r);
+    out.Write(std::string_view(row.data(), static_cast<size_t>(end - row.data())));
+  };
+  if (run.layout == RecordLayout::k120) {
+    for (const LastOnRecord& r : run.newest_callers) write(r);
+    return;
+  }
   for (int16_t i = run.CallerCount;; --i) {
-    ReadLastOn(run.laston, run.layout, run.CallerCount, i, run.last_on);
-    // The BBS hides an invisible caller from its own lists too.
-    if (!run.last_on.invisible) {
-      char* end = PutCallerRow(row.data(), codes, run.last_on);
-      out.Write(std::string_view(row.data(), static_cast<size_t>(end - row.data())));
-    }
+    ReadLastOn(run.laston, run.layout, run.CallerCount, i, run.last_on, run.laston_past_end_note);
+    write(run.last_on);
     if (i == 0) break;
   }
 }

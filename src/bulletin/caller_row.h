@@ -1,5 +1,6 @@
-// The caller rows, one per LASTON.DAT record from CallerCount down to 0:
-// the hot loop of a run, 32768 rows a bulletin at the most.
+// The caller rows, one per LASTON.DAT record from CallerCount down to 0 in
+// the early layout, one per newest caller in the 1.20 layout: the hot loop
+// of a run, 32768 rows a bulletin at the most.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,7 @@ struct RowForm {
   size_t text_cell = 22;
 };
 
-// Reads records CallerCount down to 0 and writes a row into `out` for each
-// one that is not invisible.
+// Writes a row into `out` for each caller: records CallerCount down to 0,
+// read anew, in the early layout; the run's newest callers in the 1.20
+// layout.
 void WriteCallerRows(RunState& run, const RowForm& form, TextFile& out);

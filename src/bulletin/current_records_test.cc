@@ -1,7 +1,8 @@
 // End-to-end runs of the real program over the record files of BBS versions
 // 1.20 and later: the bulletins are those of the early records that say the
-// same, less the invisible callers; the layout is the one RORORIDO_RECORDS
-// asks for, or the one the files' sizes fit.
+// same, newest first as the early file holds them, less the invisible
+// callers; the layout is the one RORORIDO_RECORDS asks for, or the one the
+// files' sizes fit. A run that goes well says nothing on standard error.
 #include <gtest/gtest.h>
 #include <time.h>
 
@@ -19,15 +20,15 @@ constexpr int32_t At(int32_t day, int32_t h, int32_t m, int32_t s = 0) {
 }
 constexpr int32_t kNov14 = 19675;  // 14 November 2023
 
-// Record 0 first: the latest caller.
+// In file order, as the BBS appends them: the latest caller last.
 const std::vector<LastOn120> kCallers = {
-    {1187, "Marla Quickfoot", "Duluth, MN", 33600, At(kNov14, 23, 59, 59), 0, 0},
-    {1186, "Ozzie Bramble", "Thunder Bay, ON", 14400, At(kNov14, 0, 0), 1, 0},
-    {1042, "The Gray Modem", "Superior, WI", 2400, At(kNov14, 0, 0, 59), 0, 0},
-    {977, "Ingrid Halvorsen", "Two Harbors, MN", 9600, At(kNov14 - 1, 23, 0), 2, 0},
-    {12, "Sysop", "Local", 0, At(kNov14 - 1, 12, 0), 0, 0},
-    {563, "Buck Larrabee", "Ashland, WI", 300, At(kNov14 - 1, 1, 5), 255, 0},
     {5, "Pixel Pirate", "Hibbing, MN", 28800, At(-1, 18, 12), 1, 0},  // before 1970
+    {563, "Buck Larrabee", "Ashland, WI", 300, At(kNov14 - 1, 1, 5), 255, 0},
+    {12, "Sysop", "Local", 0, At(kNov14 - 1, 12, 0), 0, 0},
+    {977, "Ingrid Halvorsen", "Two Harbors, MN", 9600, At(kNov14 - 1, 23, 0), 2, 0},
+    {1042, "The Gray Modem", "Superior, WI", 2400, At(kNov14, 0, 0, 59), 0, 0},
+    {1186, "Ozzie Bramble", "Thunder Bay, ON", 14400, At(kNov14, 0, 0), 1, 0},
+    {1187, "Marla Quickfoot", "Duluth, MN", 33600, At(kNov14, 23, 59, 59), 0, 0},
 };
 
 // Yesterday, then today: calls, new users, posts, feedback, uploads, downloads.
@@ -54,10 +55,11 @@ LastOnRecord Early(const LastOn120& r) {
   return {r.number, r.name, r.city, speed, clock, static_cast<uint8_t>(r.new_user ? 1 : 0)};
 }
 
+// The visible callers as an early LASTON.DAT holds them: newest first.
 std::vector<LastOnRecord> EarlyVisible(const std::vector<LastOn120>& callers) {
   std::vector<LastOnRecord> early;
-  for (const LastOn120& r : callers)
-    if (!r.invisible) early.push_back(Early(r));
+  for (auto r = callers.rbegin(); r != callers.rend(); ++r)
+    if (!r->invisible) early.push_back(Early(*r));
   return early;
 }
 
@@ -138,7 +140,7 @@ TEST(CurrentRecordsTest, BulletinsAreThoseOfTheEarlyRecordsThatSayTheSame) {
     EXPECT_EQ(current.bulletins, early.bulletins);
     EXPECT_NE(current.bulletins, kOldBulletins);
     EXPECT_EQ(current.run.out, early.run.out);  // the progress screen
-    EXPECT_EQ(current.run.err, kCurrentNote);
+    EXPECT_EQ(current.run.err, "");
     EXPECT_EQ(early.run.err, "");
     EXPECT_EQ(current.misc, early.misc);
   }
@@ -215,38 +217,44 @@ TEST(CurrentRecordsTest, TheHostsTimeZoneChangesNothing) {
   }
 }
 
+// Invisible callers are passed over and do not count: the rows fill up
+// from earlier records, so that a short list never gives one away.
 TEST(CurrentRecordsTest, InvisibleCallersAreLeftOutAndTheOthersKeepTheirOrder) {
   const int k = LastIndex(kCallers.size());
   struct Case {
     const char* name;
-    std::set<int> invisible;  // record indexes
+    std::set<int> invisible;  // record indexes, 0 the oldest
   };
   const Case cases[] = {
-      {"the first row, record CallerCount", {k}},
+      {"record 0, the oldest caller", {0}},
       {"the middle", {3}},
-      {"record 0, the latest caller", {0}},
-      {"the first, a middle one and the last", {k, 2, 0}},
+      {"the last record, the latest caller", {k}},
+      {"the first, a middle one and the last", {0, 2, k}},
       {"all but one", {0, 1, 2, 4, 5, 6}},
+      {"all of them", {0, 1, 2, 3, 4, 5, 6}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
     std::vector<LastOn120> callers = kCallers;
     for (int i : c.invisible) callers[static_cast<size_t>(i)].invisible = i % 2 ? 1 : 255;
     std::vector<LastOnRecord> visible = EarlyVisible(callers);
-    Outcome current = RunOver(CurrentFiles(callers, kDays), k);
-    Outcome early = RunOver(EarlyFiles(visible, kDays), LastIndex(visible.size()));
-    EXPECT_EQ(current.run.exit_code, 0) << current.run.err;
-    EXPECT_EQ(current.bulletins, early.bulletins);
-    for (int i : c.invisible)
-      EXPECT_EQ(current.bulletins.asc.find(kCallers[static_cast<size_t>(i)].name), std::string::npos);
+    for (int caller_count : {0, 2, k, k + 5}) {
+      SCOPED_TRACE(std::string(c.name) + ", CallerCount " + std::to_string(caller_count));
+      Outcome current = RunOver(CurrentFiles(callers, kDays), caller_count);
+      EXPECT_EQ(current.run.exit_code, 0) << current.run.err;
+      EXPECT_EQ(current.run.err, "");
+      for (int i : c.invisible)
+        EXPECT_EQ(current.bulletins.asc.find(kCallers[static_cast<size_t>(i)].name),
+                  std::string::npos);
+      if (visible.empty()) {
+        // No row: the frame is followed by the empty lines after the rows.
+        EXPECT_EQ(FirstRows(current.bulletins), (Bulletins{"\r\n", "\r\n", "\r\n"}));
+        continue;
+      }
+      int shown = std::min(caller_count, LastIndex(visible.size()));
+      Outcome early = RunOver(EarlyFiles(visible, kDays), shown);
+      EXPECT_EQ(current.bulletins, early.bulletins);
+    }
   }
-  // The highest record read is still CallerCount: an invisible record
-  // beyond the file is read past the end all the same.
-  std::vector<LastOn120> callers = kCallers;
-  callers.back().invisible = 1;
-  Outcome o = RunOver(CurrentFiles(callers, kDays), k + 1);
-  EXPECT_EQ(o.run.exit_code, 100);
-  EXPECT_EQ(o.bulletins, kOldBulletins);
 }
 
 TEST(CurrentRecordsTest, SizesThatFitBothLayoutsAreReadAsTheEarlyOnes) {
@@ -256,8 +264,10 @@ TEST(CurrentRecordsTest, SizesThatFitBothLayoutsAreReadAsTheEarlyOnes) {
   for (int i = 0; i < 32; ++i)
     early_callers.push_back({1000 + i, "Caller " + std::to_string(i), "Town", "2400", "10:00 pm", 0});
   std::vector<HistoryRecord> early_days(44, {1, 2, 3, 4, 5, 6});
-  std::vector<LastOn120> current_callers(kCallers);
-  while (current_callers.size() < 23) current_callers.push_back(kCallers[current_callers.size() % 7]);
+  // Sixteen earlier callers, then those of kCallers, the newest seven.
+  std::vector<LastOn120> current_callers;
+  for (size_t i = 0; i < 16; ++i) current_callers.push_back(kCallers[(i + 3) % 7]);
+  current_callers.insert(current_callers.end(), kCallers.begin(), kCallers.end());
   std::vector<HistoryRecord> current_days(15, kDays[0]);
   current_days.back() = kDays[1];
 
@@ -282,7 +292,7 @@ TEST(CurrentRecordsTest, SizesThatFitBothLayoutsAreReadAsTheEarlyOnes) {
   Outcome expected = RunOver(EarlyFiles(EarlyVisible(kCallers), kDays), 6);
   EXPECT_EQ(asked.run.exit_code, 0) << asked.run.err;
   EXPECT_EQ(asked.bulletins, expected.bulletins);
-  EXPECT_EQ(asked.run.err, kForcedNote);
+  EXPECT_EQ(asked.run.err, "");
   EXPECT_EQ(FirstRows(RunOver(early, 6).bulletins).asc,
             "           1006   10:00 pm   Caller 6                Town                    2400\r\n");
 }
@@ -300,7 +310,7 @@ TEST(CurrentRecordsTest, ACurrentLastOnBesideAHistoryThatFitsBothDecides) {
   Outcome expected = RunOver(EarlyFiles(EarlyVisible(callers), kDays), 9);
   struct Case {
     std::vector<std::string> env;
-    const char* note;
+    const char* note;  // with a failure
   };
   const Case cases[] = {{{}, kCurrentNote},
                         {{"RORORIDO_RECORDS="}, kCurrentNote},
@@ -311,7 +321,11 @@ TEST(CurrentRecordsTest, ACurrentLastOnBesideAHistoryThatFitsBothDecides) {
     Outcome o = RunOver(files, 9, c.env);
     EXPECT_EQ(o.run.exit_code, 0) << o.run.err;
     EXPECT_EQ(o.bulletins, expected.bulletins);
-    EXPECT_EQ(o.run.err, c.note);
+    EXPECT_EQ(o.run.err, "");
+    // Which layout was read is told when the run fails.
+    Outcome failed = RunOver(files, -1, c.env);
+    EXPECT_EQ(failed.run.exit_code, 100);
+    EXPECT_TRUE(failed.run.err.starts_with(c.note)) << failed.run.err;
   }
 }
 
@@ -358,17 +372,30 @@ TEST(CurrentRecordsTest, RecordReadsKeepTheirRules) {
     const char* failing;  // in the reason on standard error
   };
   const Case cases[] = {
-      {"CallerCount beyond the records", files, k + 1, {}, 100,
-       "/DATA/LASTON.DAT holds 7 records; CallerCount 7 asks for record 7, the 8th\n"},
+      {"CallerCount beyond the records", files, k + 1, {}, 0, ""},
+      {"CallerCount 32767", files, 32767, {}, 0, ""},
       {"negative CallerCount", files, -1, {}, 100,
-       "/DATA/LASTON.DAT holds 7 records; CallerCount -1 asks for record -1, but the first "
-       "record is record 0\n"},
+       "/DATA/LASTON.DAT holds 7 records; CallerCount -1 asks for no caller at all; 0 asks for "
+       "the newest one\n"},
+      {"CallerCount 65535 is -1", files, 65535, {}, 100,
+       "/DATA/LASTON.DAT holds 7 records; CallerCount -1 asks for no caller at all; 0 asks for "
+       "the newest one\n"},
+      {"negative CallerCount, no caller", {"", files.history}, -32768, {}, 100,
+       "/DATA/LASTON.DAT is empty; CallerCount -32768 asks for no caller at all; 0 asks for "
+       "the newest one\n"},
+      // The partial last record is the newest caller, whatever CallerCount.
       {"the partial last record",
        {files.laston + tail, files.history}, k + 1, {"RORORIDO_RECORDS=1.20"}, 100,
        "/DATA/LASTON.DAT holds 7 records and 50 bytes left over (a record is 128 bytes); "
-       "CallerCount 7 asks for record 7, the 8th\n"},
+       "CallerCount 7 asks for the newest 8 callers, and so for record 7, the 8th\n"},
       {"whole records before a partial one",
-       {files.laston + tail, files.history}, k, {"RORORIDO_RECORDS=1.20"}, 0, ""},
+       {files.laston + tail, files.history}, 0, {"RORORIDO_RECORDS=1.20"}, 100,
+       "/DATA/LASTON.DAT holds 7 records and 50 bytes left over (a record is 128 bytes); "
+       "CallerCount 0 asks for the newest caller, and so for record 7, the 8th\n"},
+      {"a partial only record",
+       {tail, files.history}, 6, {"RORORIDO_RECORDS=1.20"}, 100,
+       "/DATA/LASTON.DAT holds 0 records and 50 bytes left over (a record is 128 bytes); "
+       "CallerCount 6 asks for the newest 7 callers, and so for record 0, the 1st\n"},
       {"an empty HISTORY.DAT", {files.laston, ""}, k, {}, 100,
        "/DATA/HISTORY.DAT is empty; today's statistics ask for its last record, and there is "
        "none\n"},
@@ -377,19 +404,20 @@ TEST(CurrentRecordsTest, RecordReadsKeepTheirRules) {
        "/DATA/HISTORY.DAT holds 2 records and 131 bytes left over (a record is 132 bytes); "
        "today's statistics ask for its last record, record 2, the 3rd\n"},
   };
+  const Outcome whole = RunOver(files, k);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Outcome o = RunOver(c.files, c.caller_count, c.env);
     EXPECT_EQ(o.run.exit_code, c.code) << o.run.err;
     if (c.code == 0) {
-      Outcome whole = RunOver(files, k);
       EXPECT_EQ(o.bulletins, whole.bulletins);
+      EXPECT_EQ(o.run.err, "");
       continue;
     }
     EXPECT_EQ(o.bulletins, kOldBulletins);
     EXPECT_EQ(o.misc, (std::vector<std::string>{"LOGON1.ANS", "LOGON1.ASC", "LOGON1.AVT"}));
     EXPECT_NE(o.run.err.find(c.failing), std::string::npos) << o.run.err;
-    EXPECT_TRUE(o.run.err.starts_with("rororido: LASTON.DAT and HISTORY.DAT read as"))
+    EXPECT_TRUE(o.run.err.starts_with("rororido: LASTON.DAT and HISTORY.DAT read as the 128-"))
         << o.run.err;
   }
   for (const char* missing : {"DATA/LASTON.DAT", "DATA/HISTORY.DAT"}) {

@@ -90,6 +90,14 @@ RecordLayout LayoutOfSizes(int64_t laston_bytes, int64_t history_bytes) {
   return only_120 ? RecordLayout::k120 : RecordLayout::k1993;
 }
 
+bool SizesFitBothLayouts(int64_t laston_bytes, int64_t history_bytes) {
+  auto both = [](int64_t bytes, size_t early, size_t current) {
+    return bytes == 0 || (Fits(bytes, early) && Fits(bytes, current));
+  };
+  return both(laston_bytes, kLastOnSize, kLastOn120Size) &&
+         both(history_bytes, kHistorySize, kHistory120Size);
+}
+
 void DecodeLastOn(const uint8_t* bytes, LastOnRecord& r) {
   r.number = I32(bytes);
   ShortString(bytes, kLastOnName, r.name);
@@ -134,19 +142,50 @@ void DecodeLastCall(const uint8_t* bytes, LastCallRecord& r) {
 }
 
 void ReadLastOn(RecordFile& laston, RecordLayout layout, int16_t caller_count, int16_t index,
-                LastOnRecord& buffer) {
+                LastOnRecord& buffer, std::string_view past_end_note) {
   laston.Seek(index);
   ShortRead short_read;
   const uint8_t* bytes = laston.ReadOrShortRead(short_read);
   if (!bytes) {
     std::string asks = "CallerCount " + std::to_string(caller_count) + " asks for ";
     if (index != caller_count) asks += "records " + std::to_string(caller_count) + " down to 0, and so for ";
+    if (!past_end_note.empty()) NoteForStandardError(std::string(past_end_note));
     RunErrorPastEnd(laston, short_read, asks + RecordAsked(short_read.record));
   }
   if (layout == RecordLayout::k120)
     DecodeLastOn120(bytes, buffer);
   else
     DecodeLastOn(bytes, buffer);
+}
+
+void ReadNewestCallers(RecordFile& laston, int64_t file_bytes, int16_t caller_count,
+                       std::vector<LastOnRecord>& callers) {
+  const std::string asks = "CallerCount " + std::to_string(caller_count) + " asks for ";
+  callers.clear();
+  if (caller_count < 0) {
+    ShortRead none{file_bytes, caller_count, kLastOn120Size, Where::current()};
+    RunErrorPastEnd(laston, none, asks + "no caller at all; 0 asks for the newest one");
+  }
+  const size_t wanted = static_cast<size_t>(caller_count) + 1;
+  const std::string newest =
+      wanted == 1 ? "the newest caller" : "the newest " + std::to_string(wanted) + " callers";
+  // A partial last record is the newest caller, still being written or cut
+  // short: its read fails as a read past the end does, unless it is whole
+  // by now.
+  const int64_t record = static_cast<int64_t>(kLastOn120Size);
+  LastOnRecord r;
+  for (int64_t i = (std::max<int64_t>(file_bytes, 0) + record - 1) / record - 1;
+       i >= 0 && callers.size() < wanted; --i) {
+    laston.Seek(i);
+    ShortRead short_read;
+    const uint8_t* bytes = laston.ReadOrShortRead(short_read);
+    if (!bytes)
+      RunErrorPastEnd(laston, short_read, asks + newest + ", and so for " + RecordAsked(i));
+    DecodeLastOn120(bytes, r);
+    // The BBS hides an invisible caller from its own lists too.
+    if (!r.invisible) callers.push_back(r);
+  }
+  std::reverse(callers.begin(), callers.end());
 }
 
 void ReadLastCall(RecordFile& lastcall, int16_t index, LastCallRecord& buffer) {

@@ -28,7 +28,9 @@
 //     33     2   uploads
 //     35     2   downloads
 //
-// LastOnRecord, 1.20 layout, 128 bytes:
+// LastOnRecord, 1.20 layout, 128 bytes. The file is the list of today's
+// calls, oldest first: emptied at the day's first call, a record appended
+// at each logon and rewritten in place at its logoff.
 //   offset span  field
 //      0     1   node (unused)
 //      1    37   name, short string
@@ -40,7 +42,7 @@
 //     81     4   logon time, signed 32-bit seconds since 1970 of the BBS's
 //                wall clock, which has no zone: shown as "hh:mm" as it
 //                stands, whatever zone the host is in
-//     85     4   logoff time (unused)
+//     85     4   logoff time (unused; 0 while the caller is on line)
 //     89     1   new user: any value but 0
 //     90     1   invisible: any value but 0; the bulletins leave it out
 //     91    37   the call's counters and reserved bytes (unused)
@@ -71,6 +73,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "shell/files.h"
 
@@ -95,6 +98,10 @@ constexpr size_t HistorySize(RecordLayout layout) {
 // only the early one; the early layout in every other case, a damaged file
 // and one that fits both included.
 RecordLayout LayoutOfSizes(int64_t laston_bytes, int64_t history_bytes);
+
+// True when the sizes cannot tell the layouts apart: each file is empty or
+// a whole number of records of both layouts.
+bool SizesFitBothLayouts(int64_t laston_bytes, int64_t history_bytes);
 
 // Field offsets and spans, shared with the code that builds test files.
 struct StringField {
@@ -193,9 +200,20 @@ void DecodeLastCall(const uint8_t* bytes, LastCallRecord& into);
 // record is run-time error 100, whose message says how many records the
 // file holds and what asked for this one: CallerCount, which asks for
 // records `caller_count` down to 0, or the mail line of record 1 (To:) or
-// 0 (From:).
+// 0 (From:). A `past_end_note` that is not empty is one more line on
+// standard error with that failure.
 void ReadLastOn(RecordFile& laston, RecordLayout layout, int16_t caller_count, int16_t index,
-                LastOnRecord& buffer);
+                LastOnRecord& buffer, std::string_view past_end_note = {});
+
+// The callers of a LASTON.DAT of the 1.20 layout that the bulletins show:
+// the newest `caller_count` + 1 visible records, oldest first and newest
+// last, as the BBS lists them. The file ends where it ended at `file_bytes`,
+// its size when opened, so that a caller appended since is not read.
+// Invisible records are passed over and do not count; fewer visible records
+// give fewer callers, none included. A negative CallerCount, and a partial
+// last record, are run-time error 100.
+void ReadNewestCallers(RecordFile& laston, int64_t file_bytes, int16_t caller_count,
+                       std::vector<LastOnRecord>& callers);
 void ReadLastCall(RecordFile& lastcall, int16_t index, LastCallRecord& buffer);
 
 // The last record of the open HISTORY.DAT, which is then closed. Reads that

@@ -36,27 +36,40 @@ void ReadRemainingSettings(RunState& run) {
   ReadSettingLines(file, kCallerCountLine + 1, kSettingCount, run.settings);
 }
 
-// LASTON.DAT, then HISTORY.DAT, each with the record size of the layout,
-// which holds for the whole run. Auto decides from the sizes of the files
-// as first opened, before any record is read.
+// LASTON.DAT, then HISTORY.DAT, each read in the layout that holds for the
+// whole run. Auto decides from the sizes of the files as opened, before any
+// record is read; the files stay open as they were, so that those sizes are
+// of the files read even when the BBS makes LASTON.DAT anew meanwhile.
 void OpenBbsFiles(RunState& run, RecordsChoice records) {
-  run.layout = records == RecordsChoice::k120 ? RecordLayout::k120 : RecordLayout::k1993;
-  run.laston.Open(LastOnSize(run.layout));
-  run.history.Open(HistorySize(run.layout));
-  if (records == RecordsChoice::kAuto) {
-    run.layout = LayoutOfSizes(run.laston.SizeInBytes(), run.history.SizeInBytes());
-    if (run.layout != RecordLayout::k1993) {
-      run.laston.Open(LastOnSize(run.layout));
-      run.history.Open(HistorySize(run.layout));
-    }
-  }
+  run.laston.Open(kLastOnSize);
+  run.history.Open(kHistorySize);
+  run.laston_bytes = run.laston.SizeInBytes();
+  run.history_bytes = run.history.SizeInBytes();
+  run.layout = records == RecordsChoice::k120    ? RecordLayout::k120
+               : records == RecordsChoice::k1993 ? RecordLayout::k1993
+                                                 : LayoutOfSizes(run.laston_bytes, run.history_bytes);
+  run.laston.UseRecordSize(LastOnSize(run.layout));
+  run.history.UseRecordSize(HistorySize(run.layout));
   if (run.layout == RecordLayout::k120) {
     std::string why = records == RecordsChoice::kAuto ? "by their sizes"
                                                       : std::string("as ") + kRecordsVariable +
                                                             "=1.20 asks";
-    NoteForStandardError("LASTON.DAT and HISTORY.DAT read as the 128- and 132-byte records of "
-                         "BBS versions 1.20 and later, " + why);
+    NoteIfRunFails("LASTON.DAT and HISTORY.DAT read as the 128- and 132-byte records of "
+                   "BBS versions 1.20 and later, " + why);
   }
+}
+
+// A current BBS empties LASTON.DAT every day, and the size rule reads an
+// empty one beside a HISTORY.DAT that fits both as the early records: when
+// the rows then read past the end, the sysop learns what to set.
+std::string PastEndNote(const RunState& run, RecordsChoice records) {
+  if (records != RecordsChoice::kAuto || run.layout != RecordLayout::k1993 ||
+      run.CallerCount < 0 || !SizesFitBothLayouts(run.laston_bytes, run.history_bytes))
+    return "";
+  return std::string("LASTON.DAT and HISTORY.DAT read as the 92- and 45-byte records of early "
+                     "BBS versions, as their sizes fit both layouts; a BBS of version 1.20 or "
+                     "later should set ") +
+         kRecordsVariable + "=1.20";
 }
 
 void WriteBulletinRow(RunState& run, size_t which, int row) {
@@ -123,6 +136,10 @@ void RunBulletins(RecordsChoice records) {
     run.LastCallPath = InDirectory(s.MailerDir, kLastCallFileName);
     run.lastcall.Assign(run.LastCallPath);
   }
+  if (run.layout == RecordLayout::k120)
+    ReadNewestCallers(run.laston, run.laston_bytes, run.CallerCount, run.newest_callers);
+  else
+    run.laston_past_end_note = PastEndNote(run, records);
 
   MoveCursor(1, 4);
   SetColor(15);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bulletin/records.h"
 #include "bulletin/records_choice.h"
@@ -25,8 +26,17 @@ struct RunState {
   RecordFile laston;
   RecordFile history;
   RecordFile lastcall;  // assigned only when mail lines are wanted
+  // LASTON.DAT's size when opened, which the layout's choice looked at and
+  // where the callers of the 1.20 layout end.
+  int64_t laston_bytes = 0;
+  int64_t history_bytes = 0;
 
+  // The early layout reads its rows into last_on, anew for each bulletin;
+  // the 1.20 layout's rows are read once, for all three.
   LastOnRecord last_on;
+  std::vector<LastOnRecord> newest_callers;
+  // One more line on standard error should the early rows read past the end.
+  std::string laston_past_end_note;
   LastCallRecord last_call;
   HistoryRecord today;
 };
@@ -39,6 +49,7 @@ bool IsNoMailer(const std::string& value);  // "NO", "nO", "no" or "No"
 
 // Ends the process with exit code 0, or through RunError. A bulletin it did
 // not finish keeps its previous content. The record layouts are chosen once,
-// when LASTON.DAT and HISTORY.DAT are opened; a layout other than the early
-// one is named on standard error.
+// when LASTON.DAT and HISTORY.DAT are opened; a run that went well writes
+// nothing on standard error, and one that failed names a layout other than
+// the early one there, or says when the sizes could not tell them apart.
 [[noreturn]] void RunBulletins(RecordsChoice records = RecordsChoice::kAuto);

@@ -35,7 +35,7 @@ Ending EndingOf(const std::function<void()>& command) {
     ending.message = RunErrorMessage(kHeapOverflow, Place{});
   }
   RemoveTemporaryFiles();
-  ending.notes = TakeNotes();
+  ending.notes = TakeNotes(ending.kind == Ending::kRunError);
   return ending;
 }
 

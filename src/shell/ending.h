@@ -11,7 +11,7 @@ struct Ending {
   int code = 0;            // exit code (255 for Break)
   std::string detail;      // RunError's "FILE: reason", a refusal's reason
   std::string message;     // RunError's "Runtime error ..." text
-  std::vector<std::string> notes;  // NoteForStandardError's lines
+  std::vector<std::string> notes;  // NoteForStandardError's; NoteIfRunFails's on failure
 };
 
 // Runs the command and gives how it ended: it returned, ended the process

@@ -48,4 +48,34 @@ TEST(EndingTest, EveryEndingIsCaughtAndRemovesTheTemporaryFiles) {
   }
 }
 
+// The notes of a run that fails explain the failure; a run that went well,
+// or was broken, keeps them to itself. The plain notes come out whatever
+// the ending, all in the order they were made.
+TEST(EndingTest, NotesOfAFailureComeOnlyWithARunTimeError) {
+  struct Case {
+    const char* what;
+    void (*end)();
+    std::vector<std::string> notes;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"ends", [] { EndProcess(0); }, {"always one", "always two"}},
+           {"returns", [] {}, {"always one", "always two"}},
+           {"is broken", [] { throw BreakEnd{}; }, {"always one", "always two"}},
+           {"is refused", [] { Refuse("no"); }, {"always one", "always two"}},
+           {"fails", [] { RunError(100, "X: past the end"); },
+            {"always one", "if it fails", "always two"}},
+       }) {
+    SCOPED_TRACE(c.what);
+    Ending e = EndingOf([&] {
+      NoteForStandardError("always one");
+      NoteIfRunFails("if it fails");
+      NoteForStandardError("always two");
+      c.end();
+    });
+    EXPECT_EQ(e.notes, c.notes);
+  }
+  // Taken with the ending: the next command starts with none.
+  EXPECT_EQ(EndingOf([] { RunError(100, "X"); }).notes, std::vector<std::string>{});
+}
+
 }  // namespace

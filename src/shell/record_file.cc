@@ -67,6 +67,13 @@ void RecordFile::Open(size_t record_size, Where where) {
   cache_len_ = 0;
 }
 
+void RecordFile::UseRecordSize(size_t record_size) {
+  record_size_ = record_size;
+  pos_ = 0;
+  record_ = 0;
+  cache_len_ = 0;
+}
+
 void RecordFile::Seek(int64_t record, Where) {
   int64_t pos;
   if (__builtin_mul_overflow(record, static_cast<int64_t>(record_size_), &pos))

@@ -28,6 +28,9 @@ class RecordFile {
 
   // Opens an existing file with this record size; an open one is closed first.
   void Open(size_t record_size, Where where = Where::current());
+  // Records of this size from now on, in the file as it was opened, so that
+  // a size looked at before stays that of the file read.
+  void UseRecordSize(size_t record_size);
   // Position at record n. Seeks never fail (the read after them does), so
   // `where` is not used; it keeps the shape of every other operation.
   void Seek(int64_t record, Where where = Where::current());

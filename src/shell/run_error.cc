@@ -13,7 +13,11 @@
 
 namespace {
 
-std::vector<std::string> g_notes;
+struct Note {
+  std::string text;
+  bool only_on_failure;
+};
+std::vector<Note> g_notes;
 
 std::string_view BaseName(std::string_view path) {
   size_t slash = path.find_last_of('/');
@@ -47,9 +51,16 @@ void EndProcess(int code) { throw ProcessEnd{code}; }
 
 void Refuse(std::string reason) { throw RefusalEnd{std::move(reason)}; }
 
-void NoteForStandardError(std::string text) { g_notes.push_back(std::move(text)); }
+void NoteForStandardError(std::string text) { g_notes.push_back({std::move(text), false}); }
 
-std::vector<std::string> TakeNotes() { return std::exchange(g_notes, {}); }
+void NoteIfRunFails(std::string text) { g_notes.push_back({std::move(text), true}); }
+
+std::vector<std::string> TakeNotes(bool run_failed) {
+  std::vector<std::string> lines;
+  for (Note& note : std::exchange(g_notes, {}))
+    if (run_failed || !note.only_on_failure) lines.push_back(std::move(note.text));
+  return lines;
+}
 
 std::string AbsolutePath(std::string_view host_path) {
   if (host_path.empty() || host_path[0] == '/') return std::string(host_path);

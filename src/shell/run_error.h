@@ -75,7 +75,12 @@ struct BreakEnd {};
 // the screen, whatever the ending: what a run chose that its screen does
 // not show. TakeNotes gives them in order and forgets them.
 void NoteForStandardError(std::string text);
-std::vector<std::string> TakeNotes();
+// The same, but written only should the command end with a run-time error:
+// what the run chose that may explain the failure, and that a run that
+// went well keeps quiet about.
+void NoteIfRunFails(std::string text);
+// The notes in order, those of NoteIfRunFails only when `run_failed`.
+std::vector<std::string> TakeNotes(bool run_failed);
 
 // A host path as the diagnostics name it: a relative one joined to the
 // current folder, so that a log says which file was tried wherever the run
