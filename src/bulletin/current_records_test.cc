@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 
@@ -432,6 +433,60 @@ TEST(CurrentRecordsTest, RecordReadsKeepTheirRules) {
     BinaryRun run = RunBinary({.env = {"RORORIDO_RECORDS=1.20"}});
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_EQ(ReadBulletins(), kOldBulletins);
+  }
+}
+
+// A current BBS's LASTON.DAT is empty every morning; beside a HISTORY.DAT
+// that fits both layouts the sizes read it as the early records, whose rows
+// then read past the end. The run says which variable to set, and only
+// when the sizes could not tell.
+TEST(CurrentRecordsTest, AnEarlyReadPastTheEndOfSizesThatFitBothNamesTheVariable) {
+  constexpr char kHint[] =
+      "rororido: LASTON.DAT and HISTORY.DAT read as the 92- and 45-byte records of early BBS "
+      "versions, as their sizes fit both layouts; a BBS of version 1.20 or later should set "
+      "RORORIDO_RECORDS=1.20\n";
+  const std::string both_days = History120File(std::vector<HistoryRecord>(15, kDays[1]));
+  const std::string early_days = HistoryFile(kDays);
+  std::vector<LastOnRecord> early_callers(32, Early(kCallers[0]));
+  const std::string both_callers = LastOnFile(early_callers);
+  ASSERT_EQ(both_days.size(), 1980u);
+  ASSERT_EQ(both_callers.size(), 2944u);
+  struct Case {
+    const char* name;
+    Files files;
+    int caller_count;
+    std::vector<std::string> env;
+    const char* detail;  // the last line, after the scratch folder
+    bool hint;
+  };
+  const Case cases[] = {
+      {"an empty LASTON.DAT, unset", {"", both_days}, 6, {}, "/DATA/LASTON.DAT is empty; "
+       "CallerCount 6 asks for record 6, the 7th\n", true},
+      {"empty", {"", both_days}, 0, {"RORORIDO_RECORDS="}, "/DATA/LASTON.DAT is empty; "
+       "CallerCount 0 asks for record 0, the 1st\n", true},
+      {"auto", {"", both_days}, 6, {"RORORIDO_RECORDS=auto"}, "/DATA/LASTON.DAT is empty; "
+       "CallerCount 6 asks for record 6, the 7th\n", true},
+      {"32 early callers, or 23 current ones", {both_callers, both_days}, 40, {},
+       "/DATA/LASTON.DAT holds 32 records; CallerCount 40 asks for record 40, the 41st\n", true},
+      {"early records asked for", {"", both_days}, 6, {"RORORIDO_RECORDS=1993"},
+       "/DATA/LASTON.DAT is empty; CallerCount 6 asks for record 6, the 7th\n", false},
+      {"a negative CallerCount", {"", both_days}, -1, {}, "/DATA/LASTON.DAT is empty; "
+       "CallerCount -1 asks for record -1, but the first record is record 0\n", false},
+      {"a HISTORY.DAT that fits only the early layout", {"", early_days}, 6, {},
+       "/DATA/LASTON.DAT is empty; CallerCount 6 asks for record 6, the 7th\n", false},
+      {"a partial early caller", {both_callers + "x", both_days}, 32, {},
+       "/DATA/LASTON.DAT holds 32 records and 1 byte left over (a record is 92 bytes); "
+       "CallerCount 32 asks for record 32, the 33rd\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome o = RunOver(c.files, c.caller_count, c.env);
+    EXPECT_EQ(o.run.exit_code, 100);
+    EXPECT_EQ(o.bulletins, kOldBulletins);
+    EXPECT_TRUE(o.run.err.ends_with(c.detail)) << o.run.err;
+    size_t lines = static_cast<size_t>(std::count(o.run.err.begin(), o.run.err.end(), '\n'));
+    EXPECT_EQ(lines, c.hint ? 2u : 1u) << o.run.err;
+    EXPECT_EQ(o.run.err.starts_with(kHint), c.hint) << o.run.err;
   }
 }
 

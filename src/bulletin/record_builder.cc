@@ -70,6 +70,9 @@ std::string LastOn120Bytes(const LastOn120& r, uint8_t filler) {
   PutI32(out, kLastOn120Logon, r.logon);
   out[kLastOn120NewUser] = static_cast<char>(r.new_user);
   out[kLastOn120Invisible] = static_cast<char>(r.invisible);
+  out[kLastOn120Node] = static_cast<char>(r.node);
+  PutI32(out, kLastOn120UserId, r.user_id);
+  PutI32(out, kLastOn120Logoff, r.logoff);
   return out;
 }
 

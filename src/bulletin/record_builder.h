@@ -34,6 +34,12 @@ struct LastOn120 {
   int32_t logon = 0;  // seconds since 1970 of the BBS's clock
   uint8_t new_user = 0;
   uint8_t invisible = 0;
+  // What the BBS keeps and the bulletins do not show: how it finds the
+  // record again at the caller's logoff, and when that was (0 while the
+  // caller is on line).
+  uint8_t node = 0;
+  int32_t user_id = 0;
+  int32_t logoff = 0;
 };
 
 // The 128- and 132-byte records; the early layout's counts are the low 16

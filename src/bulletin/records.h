@@ -120,6 +120,9 @@ constexpr size_t kLastOn120Speed = 77;
 constexpr size_t kLastOn120Logon = 81;
 constexpr size_t kLastOn120NewUser = 89;
 constexpr size_t kLastOn120Invisible = 90;
+constexpr size_t kLastOn120Node = 0;
+constexpr size_t kLastOn120UserId = 73;
+constexpr size_t kLastOn120Logoff = 85;
 constexpr StringField kLastCallSystem{0, 31};
 constexpr StringField kLastCallSecond{31, 41};
 
