@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "bulletin/record_builder.h"
 #include "shell/host_fault.h"
 #include "shell/test_support.h"
@@ -322,6 +324,27 @@ TEST_F(RecordFileTest, ReadLastOnByIndexAndPastTheEnds) {
     EXPECT_EQ(e.kind, Ending::kRunError) << index;
     EXPECT_EQ(e.code, 100) << index;
   }
+}
+
+// The layout is chosen from the sizes of the files as opened; the records
+// are then read from those same files, even when the BBS has made
+// LASTON.DAT anew in between.
+TEST_F(RecordFileTest, ARecordSizeChosenLaterReadsTheFileAsOpened) {
+  WriteFileBytes("LASTON.DAT", LastOn120File({{10, "Then", "", 0, 0, 0, 0}}));
+  RecordFile f;
+  f.Assign("LASTON.DAT");
+  f.Open(kLastOnSize);
+  EXPECT_EQ(f.SizeInBytes(), 128);
+  WriteFileBytes("NEW.DAT", "");
+  ASSERT_EQ(::rename("NEW.DAT", "LASTON.DAT"), 0);
+  f.UseRecordSize(kLastOn120Size);
+  LastOnRecord r;
+  ReadLastOn(f, RecordLayout::k120, 0, 0, r);
+  EXPECT_EQ(r.name, "Then");
+  std::vector<LastOnRecord> callers;
+  ReadNewestCallers(f, 128, 6, callers);
+  ASSERT_EQ(callers.size(), 1u);
+  EXPECT_EQ(callers[0].number, 10);
 }
 
 TEST_F(RecordFileTest, ReadLastCallSingleRecordFailsAtIndexOne) {
