@@ -22,6 +22,6 @@ struct RowForm {
   size_t text_cell = 22;
 };
 
-// Reads records CallerCount down to 0 and writes a row into `out` for each
+// Reads records CallerCount down to 0 and appends a row to `out` for each
 // one that is not invisible.
-void WriteCallerRows(RunState& run, const RowForm& form, TextFile& out);
+void WriteCallerRows(RunState& run, const RowForm& form, std::string& out);

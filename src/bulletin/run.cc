@@ -26,7 +26,8 @@ void ShowBanner() {
   LineEnd();
 }
 
-// Lines 3 to 14; K by the number read and the skip of the rest of its line.
+}  // namespace
+
 void ReadRemainingSettings(RunState& run) {
   TextFile& file = run.settings_file;
   ReadSettingLines(file, 3, kCallerCountLine - 1, run.settings);
@@ -36,10 +37,15 @@ void ReadRemainingSettings(RunState& run) {
   ReadSettingLines(file, kCallerCountLine + 1, kSettingCount, run.settings);
 }
 
-// LASTON.DAT, then HISTORY.DAT, each with the record size of the layout,
-// which holds for the whole run. Auto decides from the sizes of the files
-// as first opened, before any record is read.
+std::string LayoutReason(RecordsChoice records) {
+  if (records == RecordsChoice::kAuto) return "by their sizes";
+  return std::string("as ") + kRecordsVariable + (records == RecordsChoice::k120 ? "=1.20" : "=1993") +
+         " asks";
+}
+
 void OpenBbsFiles(RunState& run, RecordsChoice records) {
+  run.laston.Assign(InDirectory(run.settings.DataDir, kLastOnFileName), SettingLabel(kDataDirLine));
+  run.history.Assign(InDirectory(run.settings.DataDir, kHistoryFileName), SettingLabel(kDataDirLine));
   run.layout = records == RecordsChoice::k120 ? RecordLayout::k120 : RecordLayout::k1993;
   run.laston.Open(LastOnSize(run.layout));
   run.history.Open(HistorySize(run.layout));
@@ -51,13 +57,12 @@ void OpenBbsFiles(RunState& run, RecordsChoice records) {
     }
   }
   if (run.layout == RecordLayout::k120) {
-    std::string why = records == RecordsChoice::kAuto ? "by their sizes"
-                                                      : std::string("as ") + kRecordsVariable +
-                                                            "=1.20 asks";
     NoteForStandardError("LASTON.DAT and HISTORY.DAT read as the 128- and 132-byte records of "
-                         "BBS versions 1.20 and later, " + why);
+                         "BBS versions 1.20 and later, " + LayoutReason(records));
   }
 }
+
+namespace {
 
 void WriteBulletinRow(RunState& run, size_t which, int row) {
   const BulletinForm& form = kBulletinForms[which];
@@ -68,7 +73,9 @@ void WriteBulletinRow(RunState& run, size_t which, int row) {
   SetColor(10);
   Write(" Writing " + label);
   ConsoleFlush();
-  WriteBulletin(run, form, file);
+  std::string body;
+  WriteBulletin(run, form, body);
+  file.Write(body);
   MoveCursor(1, row);
   SetColor(15);
   Write("\xFE ");
@@ -84,6 +91,14 @@ void WriteBulletinRow(RunState& run, size_t which, int row) {
 
 }  // namespace
 
+void PrepareMailFile(RunState& run) {
+  run.MailLinesWanted = !IsNoMailer(run.settings.MailerDir);
+  if (run.MailLinesWanted) {
+    run.LastCallPath = InDirectory(run.settings.MailerDir, kLastCallFileName);
+    run.lastcall.Assign(run.LastCallPath, SettingLabel(kMailerDirLine));
+  }
+}
+
 bool IsYes(const std::string& value) { return value == "Y" || value == "y"; }
 bool IsNo(const std::string& value) { return value == "N" || value == "n"; }
 bool IsNoMailer(const std::string& value) {
@@ -93,20 +108,18 @@ bool IsNoMailer(const std::string& value) {
 void RunBulletins(RecordsChoice records) {
   RunState run;
   Settings& s = run.settings;
-  run.settings_file.Assign(kSettingsFileName);
-  run.settings_file.OpenRead();
+  OpenSettingsFile(run.settings_file);
   ReadSettingLines(run.settings_file, 1, 2, s);
 
   // Every check of the three targets runs here, before any input is read;
   // the old bulletins stay as they are until each new one is complete.
   for (size_t i = 0; i < std::size(kBulletinForms); ++i) {
-    run.bulletins[i].Assign(s.BulletinName + kBulletinForms[i].extension);
+    run.bulletins[i].Assign(s.BulletinName + kBulletinForms[i].extension,
+                            SettingLabel(kBulletinNameLine));
     run.bulletins[i].Create();
   }
 
   std::string laston_path = InDirectory(s.DataDir, kLastOnFileName);
-  run.laston.Assign(laston_path);
-  run.history.Assign(InDirectory(s.DataDir, kHistoryFileName));
   OpenBbsFiles(run, records);
   run.today = ReadTodayHistory(run.history, run.layout);
 
@@ -118,11 +131,7 @@ void RunBulletins(RecordsChoice records) {
   ConsoleFlush();
 
   ReadRemainingSettings(run);
-  run.MailLinesWanted = !IsNoMailer(s.MailerDir);
-  if (run.MailLinesWanted) {
-    run.LastCallPath = InDirectory(s.MailerDir, kLastCallFileName);
-    run.lastcall.Assign(run.LastCallPath);
-  }
+  PrepareMailFile(run);
 
   MoveCursor(1, 4);
   SetColor(15);
