@@ -125,7 +125,7 @@ char* PutCallerRow(char* p, const Codes& codes, const LastOnRecord& r) {
 
 }  // namespace
 
-void WriteCallerRows(RunState& run, const RowForm& form, std::string& out) {
+void WriteCallerRows(RunState& run, const RowForm& form, BulletinOut& out) {
   const Codes codes = CodesOf(form);
   // Room for the row, its codes and the excess of the last fixed copy.
   std::string row(kRowRoom + codes.pool.size(), '\0');
@@ -134,7 +134,7 @@ void WriteCallerRows(RunState& run, const RowForm& form, std::string& out) {
     // The BBS hides an invisible caller from its own lists too.
     if (!run.last_on.invisible) {
       char* end = PutCallerRow(row.data(), codes, run.last_on);
-      out.append(row.data(), static_cast<size_t>(end - row.data()));
+      Put(out, std::string_view(row.data(), static_cast<size_t>(end - row.data())));
     }
     if (i == 0) break;
   }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "shell/files.h"
 
@@ -22,6 +23,19 @@ struct RowForm {
   size_t text_cell = 22;
 };
 
-// Reads records CallerCount down to 0 and appends a row to `out` for each
+// Where a bulletin's bytes go: its file, as the run writes them (gathered
+// there, never in memory), or a text in memory, which the check renders.
+// Exactly one is set.
+struct BulletinOut {
+  TextFile* file = nullptr;
+  std::string* text = nullptr;
+};
+
+inline void Put(BulletinOut& out, std::string_view bytes) {
+  if (out.file) out.file->Write(bytes);
+  else out.text->append(bytes);
+}
+
+// Reads records CallerCount down to 0 and writes a row to `out` for each
 // one that is not invisible.
-void WriteCallerRows(RunState& run, const RowForm& form, std::string& out);
+void WriteCallerRows(RunState& run, const RowForm& form, BulletinOut& out);

@@ -73,9 +73,8 @@ void WriteBulletinRow(RunState& run, size_t which, int row) {
   SetColor(10);
   Write(" Writing " + label);
   ConsoleFlush();
-  std::string body;
-  WriteBulletin(run, form, body);
-  file.Write(body);
+  BulletinOut out{.file = &file};
+  WriteBulletin(run, form, out);
   MoveCursor(1, row);
   SetColor(15);
   Write("\xFE ");

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "bulletin/caller_row.h"
 #include "bulletin/frame.h"
 #include "shell/files.h"
 
@@ -33,7 +34,7 @@ struct BulletinForm {
 // In the order the run writes them: .ASC, .ANS, .AVT.
 extern const BulletinForm kBulletinForms[3];
 
-// The whole body of one bulletin, appended to `out`: reads LASTON.DAT
+// Writes the whole body of one bulletin to `out`: reads LASTON.DAT
 // records CallerCount down to 0 and, when mail lines are wanted,
 // LASTCALL.FD. The run writes it to its file; the check only looks at it.
-void WriteBulletin(RunState& run, const BulletinForm& form, std::string& out);
+void WriteBulletin(RunState& run, const BulletinForm& form, BulletinOut& out);

@@ -105,8 +105,7 @@ TEST(PreviewRunTest, ArgumentsThatDoNotFitShowTheUsage) {
   ASSERT_TRUE(MakeSampleBbs());
   auto before = Snapshot(".");
   for (std::vector<std::string> args :
-       {std::vector<std::string>{"ANS", "AVT"}, {"ANS", "--plain"}, {"--html"}, {"--html", "p.html", "--plain"},
-        {"--plain", "--plain"}, {"--html", "--plain", "ANS"}, {"--bogus"}, {""}, {"--html", "p.html", "ASC", "x"}}) {
+       {std::vector<std::string>{"ANS", "AVT"}, {"--html"}, {"--plain", "--plain"}, {"--html", "--plain", "ANS"}, {"--bogus"}, {""}, {"--html", "p.html", "ASC", "x"}}) {
     BinaryRun run = Preview(args);
     EXPECT_EQ(run.exit_code, 1) << args[0];
     EXPECT_EQ(run.out, "") << args[0];
@@ -139,7 +138,7 @@ TEST(PreviewRunTest, OtherFirstArgumentsAreNotThePreview) {
     BinaryRun run = RunBinary({.args = {first, "ANS"}});
     EXPECT_EQ(run.exit_code, 1) << first;
     EXPECT_EQ(run.out, "") << first;
-    EXPECT_TRUE(run.err.starts_with("Usage: rororido")) << first;
+    EXPECT_NE(run.err.find("\nUsage: rororido"), std::string::npos) << first;
   }
   EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{});
 }

@@ -143,7 +143,8 @@ bool CheckCallerCount(CheckReport& report, const RunState& run, int64_t laston_b
 void CheckRows(CheckReport& report, RunState& run) {
   for (const BulletinForm& form : kBulletinForms) {
     std::string body;
-    if (!Step(report, "", [&] { WriteBulletin(run, form, body); })) return;
+    BulletinOut out{.text = &body};
+    if (!Step(report, "", [&] { WriteBulletin(run, form, out); })) return;
     ShownBulletin shown{run.settings.BulletinName + form.extension, RenderBulletin(body)};
     std::string warnings = WrapWarnings(shown);
     for (size_t at = 0, end; at < warnings.size(); at = end + 1) {
