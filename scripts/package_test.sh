@@ -271,6 +271,8 @@ if demo=$(TMPDIR=$scratch bash "$scratch/demo-src/scripts/demo.sh" 2>&1 </dev/nu
   page=$(sed -n 's/^== web page: //p' <<<"$demo")
   [ -n "$page" ] && [ -s "$page" ] || fail "the demo wrote no web page: $demo"
   grep -qF 'Writing MISC\LOGON1.AVT : Done.' <<<"$demo" || fail "the demo's run shows no bulletin written: $demo"
+  grep -q "^  cd $(dirname "$page")\$" <<<"$demo" && grep -q "rororido /C " <<<"$demo" &&
+    grep -q "last-callers.html in a browser" <<<"$demo" || fail "the demo does not end with what to try next: $demo"
 else
   fail "the demo failed: $demo"
 fi
