@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
-#include <iterator>
+#include <new>
 #include <string_view>
 
 #include "bulletin/records_choice.h"
@@ -35,6 +35,8 @@ bool Step(CheckReport& report, std::string_view what, const std::function<void()
     Find(report, std::string(what) + e.detail);
   } catch (const RefusalEnd& e) {
     Find(report, std::string(what) + e.reason);
+  } catch (const std::bad_alloc&) {
+    Find(report, std::string(what) + "out of memory");
   }
   return false;
 }

@@ -63,8 +63,9 @@ int main(int argc, char** argv) {
   // and no terminal.
   if (argc > 1)
     if (std::optional<int> code = ShowHelpOrVersion(argv[1])) return *code;
-  if (argc > 1 && std::string(argv[1]) == "--check") return RunCheck({argv + 2, argv + argc});
   PrepareProcess();
+  // The check writes no screen: the console is never started.
+  if (argc > 1 && std::string(argv[1]) == "--check") return RunCheck({argv + 2, argv + argc});
   ConsoleInit();
   return FinishProcess(EndingOf([&] {
     if (argc > 1 && std::string(argv[1]) == "--preview") RunPreview({argv + 2, argv + argc});
