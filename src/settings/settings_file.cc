@@ -32,6 +32,12 @@ std::string SettingLabel(int line) {
          std::to_string(line) + ")";
 }
 
+std::string MissingSettingsLine() {
+  std::string folder = CurrentFolder();
+  if (folder.empty()) folder = "the current folder";
+  return folder + ": no " + std::string(kSettingsFileName);
+}
+
 void OpenSettingsFile(TextFile& file) {
   file.Assign(kSettingsFileName);
   file.OpenReadAnyLineEnds();

@@ -63,6 +63,10 @@ Settings DefaultSettings();
 // RunError.
 void OpenSettingsFile(TextFile& file);
 
+// What a message says of a missing settings file: "/srv/bbs: no
+// RORORIDO.CFG", the folder searched first.
+std::string MissingSettingsLine();
+
 // Lines `first` to `last` (from 1) of the open file, by whole-line reads,
 // into their settings; missing lines read as empty.
 void ReadSettingLines(TextFile& file, int first, int last, Settings& into);

@@ -69,14 +69,9 @@ bool CheckSettingsFile(CheckReport& report) {
     InformRead(report, std::string(kSettingsFileName), std::string(kSettingsFileName), "there");
     return true;
   }
-  if (why.empty()) {
-    std::string folder = CurrentFolder();
-    Find(report, "read " + std::string(kSettingsFileName) + ": no " + std::string(kSettingsFileName) +
-                     " in " + (folder.empty() ? "the current folder" : folder) +
-                     "; rororido /C creates it");
-  } else {
-    Find(report, "read " + std::string(kSettingsFileName) + ": " + why);
-  }
+  const std::string lead = "read " + std::string(kSettingsFileName) + ": ";
+  if (why.empty()) Find(report, lead + MissingSettingsLine() + "; rororido /C creates it");
+  else Find(report, lead + why);
   return false;
 }
 

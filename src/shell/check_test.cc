@@ -161,7 +161,7 @@ TEST(CheckTest, EachProblemIsOneFoundLine) {
       {"a folder named like a bulletin", [] { unlink("MISC/LOGON1.AVT"), mkdir("MISC/LOGON1.AVT", 0777); },
        "write BulletinName (RORORIDO.CFG line 2): {dir}/MISC/LOGON1.AVT: not a regular file"},
       {"no settings file", [] { unlink("RORORIDO.CFG"); },
-       "read RORORIDO.CFG: no RORORIDO.CFG in {dir}; rororido /C creates it"},
+       "read RORORIDO.CFG: {dir}: no RORORIDO.CFG; rororido /C creates it"},
       {"a settings file that is a folder", [] { unlink("RORORIDO.CFG"), mkdir("RORORIDO.CFG", 0777); },
        "read RORORIDO.CFG: {dir}/RORORIDO.CFG: not a regular file"},
       {"a stale hidden file beside the bulletins", [] { WriteFileBytes("MISC/" + LeftoverName(), "half"); },

@@ -10,6 +10,7 @@
 #include "preview/preview.h"
 #include "settings/converter.h"
 #include "settings/editor.h"
+#include "settings/settings_file.h"
 #include "shell/check.h"
 #include "shell/console.h"
 #include "shell/ending.h"
@@ -47,9 +48,7 @@ void ShowMissingSettings() {
   std::string why = WhyNotReadable(kSettingsFileName);
   ShowMissingSettings();
   if (why.empty()) {
-    std::string folder = CurrentFolder();
-    if (folder.empty()) folder = "the current folder";
-    NoteForStandardError(folder + ": no " + std::string(kSettingsFileName));
+    NoteForStandardError(MissingSettingsLine());
     EndProcess(kFileNotFound);
   }
   NoteForStandardError(why);
