@@ -1,5 +1,7 @@
 # What `cmake --install` puts where, and the Debian package `cpack -G DEB`
-# makes of it: the program, its manual page and its documentation only.
+# makes of it: the program, its manual page and its documentation only
+# (the README, the examples, the licence as Debian's machine-readable
+# copyright file and the change log in Debian's format).
 include(GNUInstallDirs)
 
 # A release build installs a stripped program, as distributions ship it;
@@ -13,6 +15,8 @@ install(TARGETS rororido RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 configure_file(doc/rororido.1.in rororido.1 @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/rororido.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md
+  packaging/copyright
+  packaging/changelog
   contrib/rororido.crontab
   contrib/rororido.service
   contrib/rororido.timer
@@ -41,6 +45,6 @@ if(RORORIDO_DPKG_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")
 endif()
-# Debian keeps manual pages gzipped.
+# Debian keeps manual pages and change logs gzipped.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/gzip_manual.cmake)
 include(CPack)

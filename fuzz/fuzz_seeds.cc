@@ -40,6 +40,12 @@ Corpus TextReadSeeds() {
                              "2147483647", "2147483648", "$FFFFFFFF", "$100000000", "6a", "Y",
                              "-", "$", "\r\n\r\n 7", "\x1A" "6", "00000000000000000000000000000000abc"})
     c.seeds.push_back(TextSeed('\0', numbers, number));
+  // Read as the settings file is: LF ends, a byte order mark.
+  for (char mode : {'\4', '\5'}) {
+    c.seeds.push_back(TextSeed(mode, lines, "a\nb\n\nd\n6\nY"));
+    c.seeds.push_back(TextSeed(mode, mixed, "\xEF\xBB\xBF" "a\r\nb\nc\r\n"));
+    c.seeds.push_back(TextSeed(mode, numbers, "\xEF\xBB\xBF" "a\rb\n 7\n"));
+  }
   c.seeds.push_back(TextSeed('\2', "ABCD", "line\r\n\x1A\x1A"));
   c.seeds.push_back(TextSeed('\2', "Y\r\nY", std::string(200, 'z') + "\x1A" + std::string(20, 'q')));
   c.seeds.push_back(TextSeed('\3', "\x01\x09\x20\xFF", settings));

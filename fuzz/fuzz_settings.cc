@@ -38,7 +38,7 @@ bool SplitSettings(const std::string& file, std::vector<std::string>* lines) {
 }
 
 void CheckRead(const std::string& content) {
-  TextModel model(content);
+  TextModel model(content, true);
   Settings got;
   Outcome o = RunToEnd([&] { got = ReadSettings(); });
   if (o.kind != Outcome::kReturned) Broken("read failed: %s", o.detail.c_str());
@@ -82,7 +82,7 @@ void CheckSession(int mode, bool present, const std::string& content, const std:
   if (!SplitSettings(now, &lines))
     Broken("the settings file is neither old nor complete: %zu bytes", now.size());
   if (mode == 2) {
-    TextModel model(present ? std::string_view(content) : std::string_view());
+    TextModel model(present ? std::string_view(content) : std::string_view(), true);
     model.ReadWholeLine();
     for (int i = 1; i < 12; ++i)
       if (lines[static_cast<size_t>(i)] != model.ReadWholeLine()) Broken("converted line %d differs", i + 1);

@@ -4,8 +4,10 @@
 // with what must reach the file.
 //
 // Input: byte 0 the mode, bytes 1-4 sixteen two-bit operations (cycled),
-// the rest the file. Modes: 0 read, 1 read behind a blank line of about 64
-// KiB (so that lines and tokens straddle the read buffer), 2 append, 3 create.
+// the rest the file. Modes (bits 0-1): 0 read, 1 read behind a blank line
+// of about 64 KiB (so that lines and tokens straddle the read buffer),
+// 2 append, 3 create; bit 2 reads with the line ends of any editor, as the
+// settings file is read.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -24,12 +26,15 @@ enum Op { kReadLine, kSkipLine, kReadWholeLine, kReadNumber };
 
 std::string Show(std::string_view s) { return EscapeForLog(s.substr(0, 80)); }
 
-void CheckReads(std::string_view content, const uint8_t* ops) {
+void CheckReads(std::string_view content, const uint8_t* ops, bool any_editor) {
   WriteWhole("IN.TXT", content);
-  TextModel model(content);
+  TextModel model(content, any_editor);
   TextFile file;
   file.Assign("IN.TXT");
-  Outcome opened = RunToEnd([&] { file.OpenRead(); });
+  Outcome opened = RunToEnd([&] {
+    if (any_editor) file.OpenReadAnyLineEnds();
+    else file.OpenRead();
+  });
   if (opened.kind != Outcome::kReturned) Broken("open failed: %s", opened.detail.c_str());
   size_t last_progress = 0;
   for (size_t step = 0; step < 2 * content.size() + 64; ++step) {
@@ -121,14 +126,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EmptyFuzzFolder();
   std::string_view content(reinterpret_cast<const char*>(data + kHeader), size - kHeader);
   const uint8_t* ops = data + 1;
+  const bool any_editor = (data[0] & 4) != 0;
   switch (data[0] & 3) {
-    case 0: CheckReads(content, ops); break;
+    case 0: CheckReads(content, ops, any_editor); break;
     case 1: {
       // A blank line of 64 KiB less a little, then the content.
       std::string padded(65534 - data[1] % 32, ' ');
       padded += "\r\n";
       padded += content;
-      CheckReads(padded, ops);
+      CheckReads(padded, ops, any_editor);
       break;
     }
     case 2: CheckAppend(content, ops); break;

@@ -11,21 +11,31 @@ struct TextModel {
   std::string_view data;
   size_t pos = 0;
   size_t end = 0;  // the first 1A, or the size
+  bool lf_ends = false;  // a lone LF ends a line too
 
-  explicit TextModel(std::string_view d) : data(d), end(d.find('\x1A')) {
+  // `any_editor`: the rules for a file any editor may have saved: LF ends
+  // a line where the file holds no CR LF at all, and a byte order mark at
+  // the start is passed over.
+  explicit TextModel(std::string_view d, bool any_editor = false) : data(d), end(d.find('\x1A')) {
     if (end == std::string_view::npos) end = d.size();
+    if (!any_editor) return;
+    lf_ends = d.find("\r\n") == std::string_view::npos;
+    if (d.starts_with("\xEF\xBB\xBF")) pos = 3;
   }
+
+  bool LineEnd(char c) const { return c == '\r' || (lf_ends && c == '\n'); }
 
   std::string ReadLine() {
     std::string line;
-    while (pos < end && line.size() < 255 && data[pos] != '\r') line += data[pos++];
+    while (pos < end && line.size() < 255 && !LineEnd(data[pos])) line += data[pos++];
     return line;
   }
 
   void SkipLine() {
     while (pos < end) {
-      if (data[pos++] == '\r') {
-        if (pos < end && data[pos] == '\n') ++pos;
+      char c = data[pos++];
+      if (LineEnd(c)) {
+        if (c == '\r' && pos < end && data[pos] == '\n') ++pos;
         return;
       }
     }

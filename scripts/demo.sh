@@ -27,3 +27,9 @@ echo
 (cd "$scratch" && "$root/build-demo/rororido" --preview --html last-callers.html)
 echo
 echo "== web page: $scratch/last-callers.html"
+echo
+echo "== what to try next"
+echo "  cd $scratch"
+echo "  $root/build-demo/rororido /C          # the settings editor (Q quits)"
+echo "  $root/build-demo/rororido --check     # what a run reads and writes, and what it finds"
+echo "  open file://$scratch/last-callers.html in a browser"

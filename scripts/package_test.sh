@@ -13,6 +13,7 @@ need_build
 need_command git git
 need_command dpkg-deb dpkg
 need_command man man-db
+need_command lintian lintian
 install_needed
 root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -57,6 +58,8 @@ expect_same "programs built" "$built" "rororido rororido_sample "
 # Every installed file for a prefix P, as `cmake --install` is to put them.
 installed_files="bin/rororido
 share/doc/rororido/README.md
+share/doc/rororido/changelog
+share/doc/rororido/copyright
 share/doc/rororido/rororido.crontab
 share/doc/rororido/rororido.path
 share/doc/rororido/rororido.service
@@ -67,9 +70,9 @@ share/man/man1/rororido.1"
 check_installed() {
   local p=$1
   expect_same "files installed under $p" "$(files_under "$p")" "$installed_files"
-  for doc in README.md contrib/rororido.crontab contrib/rororido.path contrib/rororido.service \
-    contrib/rororido.timer; do
-    cmp -s "$src/$doc" "$p/share/doc/rororido/${doc#contrib/}" || fail "$p: ${doc} differs from the source"
+  for doc in README.md packaging/copyright packaging/changelog contrib/rororido.crontab \
+    contrib/rororido.path contrib/rororido.service contrib/rororido.timer; do
+    cmp -s "$src/$doc" "$p/share/doc/rororido/${doc#*/}" || fail "$p: ${doc} differs from the source"
   done
   sed "s/@PROJECT_VERSION@/$version/g" "$src/doc/rororido.1.in" | cmp -s - "$p/share/man/man1/rororido.1" ||
     fail "$p: the manual page is not the source with the version put in"
@@ -78,7 +81,7 @@ check_installed() {
     readelf -S "$p/bin/rororido" | grep -q '\.symtab' && fail "$p/bin/rororido is not stripped"
     readelf -S "$build/rororido" | grep -q '\.symtab' || fail "the build folder's binary was stripped too"
   fi
-  expect_same "$p: --version" "$("$p/bin/rororido" --version)" "rororido $version"
+  expect_same "$p: --version" "$("$p/bin/rororido" --version | head -1)" "rororido $version"
 }
 
 echo "== cmake --install"
@@ -148,6 +151,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 contents=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $2, $6 }' | LC_ALL=C sort)
 expect_same "package contents" "$contents" "root/root ./usr/bin/rororido
 root/root ./usr/share/doc/rororido/README.md
+root/root ./usr/share/doc/rororido/changelog.gz
+root/root ./usr/share/doc/rororido/copyright
 root/root ./usr/share/doc/rororido/rororido.crontab
 root/root ./usr/share/doc/rororido/rororido.path
 root/root ./usr/share/doc/rororido/rororido.service
@@ -156,7 +161,27 @@ root/root ./usr/share/man/man1/rororido.1.gz"
 extracted=$scratch/extracted
 dpkg-deb -x "$deb" "$extracted"
 packaged=$extracted/usr/bin/rororido
-expect_same "packaged --version" "$("$packaged" --version)" "rororido $version"
+expect_same "packaged --version" "$("$packaged" --version)" "rororido $version
+Copyright (C) 2026 the Visitorlist authors
+License MIT: <https://opensource.org/licenses/MIT>
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law."
+grep -q '^MIT License$' "$src/LICENSE" && grep -q 'the Visitorlist authors' "$src/LICENSE" ||
+  fail "LICENSE is not the MIT licence of the Visitorlist authors"
+grep -q '^License: Expat$' "$extracted/usr/share/doc/rororido/copyright" ||
+  fail "the package's copyright file names no licence"
+gzip -dc "$extracted/usr/share/doc/rororido/changelog.gz" | head -1 | grep -qx "rororido ($version) unstable; urgency=medium" ||
+  fail "the package's changelog.gz does not open with $version"
+grep -q "^Report problems" <<<"$help" || fail "the usage text does not say where to report problems"
+
+echo "== lintian"
+# Every error and warning tag fails but spelling-error-in-binary: the
+# converter's warning spells "recieve" as it always has.
+accepted="spelling-error-in-binary"
+# (Its own notes, such as one about running as root, go to its stderr.)
+tags=$(lintian --no-cfg --display-level '>=warning' --suppress-tags "$accepted" "$deb" 2>"$scratch/lintian.log") ||
+  fail "lintian failed on the package: $tags $(cat "$scratch/lintian.log")"
+expect_same "lintian's error and warning tags" "$tags" ""
 expect_same "packaged --help" "$("$packaged" --help)" "$help"
 gzip -dc "$extracted/usr/share/man/man1/rororido.1.gz" | cmp -s - "$man_page" ||
   fail "the packaged manual page is not the installed one"
@@ -208,6 +233,9 @@ else
       grep -q "^$setting" <<<"$service" || fail "rororido.service has no $setting"
     done
     grep -q '^PathChanged=.*/LASTON.DAT$' "$src/contrib/rororido.path" || fail "rororido.path does not watch LASTON.DAT"
+    # A burst of calls must not leave either unit failed.
+    grep -q '^StartLimitIntervalSec=0$' <<<"$service" || fail "rororido.service has a start limit"
+    grep -q '^TriggerLimitIntervalSec=0$' "$src/contrib/rororido.path" || fail "rororido.path has a trigger limit"
   fi
 fi
 
@@ -243,6 +271,8 @@ if demo=$(TMPDIR=$scratch bash "$scratch/demo-src/scripts/demo.sh" 2>&1 </dev/nu
   page=$(sed -n 's/^== web page: //p' <<<"$demo")
   [ -n "$page" ] && [ -s "$page" ] || fail "the demo wrote no web page: $demo"
   grep -qF 'Writing MISC\LOGON1.AVT : Done.' <<<"$demo" || fail "the demo's run shows no bulletin written: $demo"
+  grep -q "^  cd $(dirname "$page")\$" <<<"$demo" && grep -q "rororido /C " <<<"$demo" &&
+    grep -q "last-callers.html in a browser" <<<"$demo" || fail "the demo does not end with what to try next: $demo"
 else
   fail "the demo failed: $demo"
 fi

@@ -236,9 +236,9 @@ TEST(SettingsDirectoryTest, BulletinRunShowsTheMissingFileMessageAndSaysWhy) {
   mkdir(kSettingsPath, 0777);
   auto before = Snapshot(kBulletinFiles);
   BinaryRun run = RunBinary({});
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 5);
   EXPECT_NE(run.out.find("File Not Found: RORORIDO.CFG"), std::string::npos) << run.out;
-  EXPECT_NE(run.err.find("RORORIDO.CFG"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err, "rororido: " + dir.Path() + "/RORORIDO.CFG: not a regular file\n");
   EXPECT_EQ(Snapshot(kBulletinFiles), before);
 }
 

@@ -37,8 +37,8 @@ std::vector<std::string> Lines(const std::string& log) {
 // What is wrong with a log of a run that ended with `code`, "" when
 // nothing: a CR anywhere, a last line without its LF, a run-time error
 // line missing or not right after the screen, `note` not just before the
-// last line, and the last line other than `diagnostic`. Code 0 is the
-// missing-settings screen, whose reason comes first, before the screen.
+// last line, and the last line other than `diagnostic`. The
+// missing-settings screen has no run-time error line.
 std::string CheckLog(const std::string& log, int code, const std::string& note,
                      const std::string& diagnostic) {
   if (log.find('\r') != std::string::npos) return "a CR in the log";
@@ -49,10 +49,8 @@ std::string CheckLog(const std::string& log, int code, const std::string& note,
   size_t error_line = lines.size();
   for (size_t i = 0; i < lines.size(); ++i)
     if (lines[i].starts_with("Runtime error")) error_line = i;
-  if (code == 0) {
+  if (log.starts_with("File Not Found: RORORIDO.CFG\n")) {
     if (error_line != lines.size()) return "a run-time error line";
-    if (lines.front() != "rororido: " + diagnostic) return "the reason is \"" + lines.front() + "\"";
-    return "";
   } else {
     if (error_line == lines.size() || !std::regex_match(lines[error_line], std::regex(pattern)))
       return "no run-time error line for " + std::to_string(code);
@@ -97,10 +95,18 @@ struct CronCase {
   BinaryOptions options;        // the log is set by the test
   int code;
   std::string note;        // the line before the diagnostic, after "rororido: "
-  std::string diagnostic;  // the last line, after "rororido: " and the scratch folder
+  std::string diagnostic;  // the last line, after "rororido: ", the label and the scratch folder
+  std::string label = "";  // the setting the failing path came from
 };
 
 void PrintTo(const CronCase& c, std::ostream* os) { *os << c.name; }
+
+// The settings that failing paths come from, as the diagnostics name them.
+const char kDataDir[] = "DataDir (RORORIDO.CFG line 1)";
+const char kBulletinName[] = "BulletinName (RORORIDO.CFG line 2)";
+
+// A diagnostic's start, and the setting its path came from, if any.
+const std::string kLabelled = R"(rororido: ((?:[A-Za-z]+ \(RORORIDO\.CFG line [0-9]+\): )?))";
 
 const char kBySizes[] =
     "LASTON.DAT and HISTORY.DAT read as the 128- and 132-byte records of BBS versions 1.20 "
@@ -116,30 +122,30 @@ const char kAsAsked[] =
 std::vector<CronCase> CronCases() {
   return {
       {"a missing LASTON.DAT", [] { unlink("DATA/LASTON.DAT"); }, {}, 2, "",
-       "/DATA/LASTON.DAT: No such file or directory"},
+       "/DATA/LASTON.DAT: No such file or directory", kDataDir},
       {"a missing LASTCALL.FD",
        [] {
          SetLine(8, "MAILER");
          unlink("MAILER/LASTCALL.FD");
        },
-       {}, 2, "", "/MAILER/LASTCALL.FD: No such file or directory"},
+       {}, 2, "", "/MAILER/LASTCALL.FD: No such file or directory", "MailerDir (RORORIDO.CFG line 8)"},
       {"a missing data folder",
        [] {
          unlink("DATA/LASTON.DAT");
          unlink("DATA/HISTORY.DAT");
          rmdir("DATA");
        },
-       {}, 3, "", "/DATA/LASTON.DAT: No such file or directory"},
+       {}, 3, "", "/DATA/LASTON.DAT: No such file or directory", kDataDir},
       {"a missing bulletin folder", [] { SetLine(2, "NOMISC\\LOGON1"); }, {}, 3, "",
-       "/NOMISC/LOGON1.ASC: No such directory"},
+       "/NOMISC/LOGON1.ASC: No such directory", kBulletinName},
       {"a read-only bulletin", [] { chmod("MISC/LOGON1.ANS", 0444); }, {}, 5, "",
-       "/MISC/LOGON1.ANS: read-only file"},
+       "/MISC/LOGON1.ANS: read-only file", kBulletinName},
       {"a folder for LASTON.DAT",
        [] {
          unlink("DATA/LASTON.DAT");
          mkdir("DATA/LASTON.DAT", 0777);
        },
-       {}, 5, "", "/DATA/LASTON.DAT: not a regular file"},
+       {}, 5, "", "/DATA/LASTON.DAT: not a regular file", kDataDir},
       {"CallerCount beyond the callers",
        [] {
          WriteFileBytes("DATA/LASTON.DAT", LastOnFile(Callers(10)));
@@ -222,7 +228,7 @@ std::vector<CronCase> CronCases() {
          WriteFileBytes("DATA/LASTON.DAT", LastOnFile(Callers(30)));
          SetLine(11, "29");
        },
-       {.file_size_limit = 1024}, 101, "", "/MISC/LOGON1.ASC: File too large"},
+       {.file_size_limit = 1024}, 101, "", "/MISC/LOGON1.ASC: File too large", kBulletinName},
       {"a word on line 11", [] { SetLine(11, "6x"); }, {}, 106, "",
        "/RORORIDO.CFG line 11: \"6x\" is not a number"},
       {"a word among blanks on line 11", [] { SetLine(11, " $G 7"); }, {}, 106, "",
@@ -245,9 +251,10 @@ std::vector<CronCase> CronCases() {
          unlink(kSettingsPath);
          mkdir(kSettingsPath, 0777);
        },
-       {}, 0, "", "/RORORIDO.CFG: not a regular file"},
+       {}, 5, "", "/RORORIDO.CFG: not a regular file"},
       {"a settings file that nobody may read", [] { chmod(kSettingsPath, 0600); },
-       {.as_nobody = true}, 0, "", "/RORORIDO.CFG: Permission denied"},
+       {.as_nobody = true}, 5, "", "/RORORIDO.CFG: Permission denied"},
+      {"no settings file", [] { unlink(kSettingsPath); }, {}, 2, "", ": no RORORIDO.CFG"},
   };
 }
 
@@ -266,7 +273,8 @@ TEST_P(CronLogTest, LinesEndWithLineFeedsAndTheLastNamesTheCause) {
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exit_code, c.code);
   const std::string log = ReadFileBytes(kLog);
-  EXPECT_EQ(CheckLog(log, c.code, c.note, dir.Path() + c.diagnostic), "") << log;
+  const std::string label = c.label.empty() ? "" : c.label + ": ";
+  EXPECT_EQ(CheckLog(log, c.code, c.note, label + dir.Path() + c.diagnostic), "") << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CronLogTest, ::testing::ValuesIn(CronCases()),
@@ -296,11 +304,11 @@ TEST(CronLogTest, TooFewDescriptorsNameTheFileNotOpened) {
     std::vector<std::string> lines = Lines(log);
     ASSERT_FALSE(lines.empty());
     std::smatch named;
-    ASSERT_TRUE(std::regex_match(lines.back(), named, std::regex("rororido: (.*): Too many open files")))
+    ASSERT_TRUE(std::regex_match(lines.back(), named, std::regex(kLabelled + "(.*): Too many open files")))
         << log;
-    EXPECT_TRUE(named[1].str().starts_with(dir.Path() + "/")) << log;
-    EXPECT_TRUE(PathExists(named[1].str())) << log;
-    EXPECT_EQ(CheckLog(log, 4, "", named[1].str() + ": Too many open files"), "") << log;
+    EXPECT_TRUE(named[2].str().starts_with(dir.Path() + "/")) << log;
+    EXPECT_TRUE(PathExists(named[2].str())) << log;
+    EXPECT_EQ(CheckLog(log, 4, "", named[1].str() + named[2].str() + ": Too many open files"), "") << log;
   }
   EXPECT_TRUE(met) << "no descriptor limit gave run-time error 4";
 }
@@ -384,11 +392,13 @@ TEST(CronLogTest, HostFailuresFromTheSeamNameTheFileAndTheReason) {
       std::vector<std::string> lines = Lines(r.log);
       ASSERT_FALSE(lines.empty());
       std::string last = lines.back();
-      ASSERT_TRUE(last.starts_with("rororido: " + dir.Path() + "/") && last.ends_with(reason))
+      std::smatch named;
+      ASSERT_TRUE(std::regex_match(last, named, std::regex(kLabelled + "(.*)")) &&
+                  named[2].str().starts_with(dir.Path() + "/") && last.ends_with(reason))
           << r.log;
-      std::string named = last.substr(10, last.size() - 10 - reason.size());
-      EXPECT_TRUE(PathExists(named)) << named;
-      EXPECT_EQ(CheckLog(r.log, c.code, "", named + reason), "") << r.log;
+      std::string path = named[2].str().substr(0, named[2].str().size() - reason.size());
+      EXPECT_TRUE(PathExists(path)) << path;
+      EXPECT_EQ(CheckLog(r.log, c.code, "", named[1].str() + path + reason), "") << r.log;
     }
     EXPECT_TRUE(failed) << strerror(c.err);
   }

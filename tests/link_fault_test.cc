@@ -53,7 +53,7 @@ std::vector<LinkPlace> Places() {
       {"a bulletin", {}, "", "LOGON1.ASC", false,
        [](Settings& s) { s.BulletinName = Absolute("SHARED/LOGON1"); },
        [] { return std::string("root's file\r\n"); }, 0, 0},
-      {"the settings file, run", {}, "", "RORORIDO.CFG", true, none, settings_text, 0, 0},
+      {"the settings file, run", {}, "", "RORORIDO.CFG", true, none, settings_text, 0, 2},
       {"the settings file, editor", {"/C"}, "q", "RORORIDO.CFG", true, none, settings_text, 0, 0},
       {"the settings file, converter", {"/U"}, "YDATA\r", "RORORIDO.CFG", true, none,
        settings_text, 0, 2},

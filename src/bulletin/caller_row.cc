@@ -125,13 +125,13 @@ char* PutCallerRow(char* p, const Codes& codes, const LastOnRecord& r) {
 
 }  // namespace
 
-void WriteCallerRows(RunState& run, const RowForm& form, TextFile& out) {
+void WriteCallerRows(RunState& run, const RowForm& form, BulletinOut& out) {
   const Codes codes = CodesOf(form);
   // Room for the row, its codes and the excess of the last fixed copy.
   std::string row(kRowRoom + codes.pool.size(), '\0');
   auto write = [&](const LastOnRecord& r) {
     char* end = PutCallerRow(row.data(), codes, r);
-    out.Write(std::string_view(row.data(), static_cast<size_t>(end - row.data())));
+    Put(out, std::string_view(row.data(), static_cast<size_t>(end - row.data())));
   };
   if (run.layout == RecordLayout::k120) {
     for (const LastOnRecord& r : run.newest_callers) write(r);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "shell/files.h"
 
@@ -23,7 +24,20 @@ struct RowForm {
   size_t text_cell = 22;
 };
 
+// Where a bulletin's bytes go: its file, as the run writes them (gathered
+// there, never in memory), or a text in memory, which the check renders.
+// Exactly one is set.
+struct BulletinOut {
+  TextFile* file = nullptr;
+  std::string* text = nullptr;
+};
+
+inline void Put(BulletinOut& out, std::string_view bytes) {
+  if (out.file) out.file->Write(bytes);
+  else out.text->append(bytes);
+}
+
 // Writes a row into `out` for each caller: records CallerCount down to 0,
 // read anew, in the early layout; the run's newest callers in the 1.20
 // layout.
-void WriteCallerRows(RunState& run, const RowForm& form, TextFile& out);
+void WriteCallerRows(RunState& run, const RowForm& form, BulletinOut& out);

@@ -26,7 +26,8 @@ void ShowBanner() {
   LineEnd();
 }
 
-// Lines 3 to 14; K by the number read and the skip of the rest of its line.
+}  // namespace
+
 void ReadRemainingSettings(RunState& run) {
   TextFile& file = run.settings_file;
   ReadSettingLines(file, 3, kCallerCountLine - 1, run.settings);
@@ -36,11 +37,18 @@ void ReadRemainingSettings(RunState& run) {
   ReadSettingLines(file, kCallerCountLine + 1, kSettingCount, run.settings);
 }
 
-// LASTON.DAT, then HISTORY.DAT, each read in the layout that holds for the
-// whole run. Auto decides from the sizes of the files as opened, before any
-// record is read; the files stay open as they were, so that those sizes are
-// of the files read even when the BBS makes LASTON.DAT anew meanwhile.
+std::string LayoutReason(RecordsChoice records) {
+  if (records == RecordsChoice::kAuto) return "by their sizes";
+  return std::string("as ") + kRecordsVariable + (records == RecordsChoice::k120 ? "=1.20" : "=1993") +
+         " asks";
+}
+
+// Auto decides from the sizes of the files as opened, before any record is
+// read; the files stay open as they were, so that those sizes are of the
+// files read even when the BBS makes LASTON.DAT anew meanwhile.
 void OpenBbsFiles(RunState& run, RecordsChoice records) {
+  run.laston.Assign(InDirectory(run.settings.DataDir, kLastOnFileName), SettingLabel(kDataDirLine));
+  run.history.Assign(InDirectory(run.settings.DataDir, kHistoryFileName), SettingLabel(kDataDirLine));
   run.laston.Open(kLastOnSize);
   run.history.Open(kHistorySize);
   run.laston_bytes = run.laston.SizeInBytes();
@@ -51,13 +59,12 @@ void OpenBbsFiles(RunState& run, RecordsChoice records) {
   run.laston.UseRecordSize(LastOnSize(run.layout));
   run.history.UseRecordSize(HistorySize(run.layout));
   if (run.layout == RecordLayout::k120) {
-    std::string why = records == RecordsChoice::kAuto ? "by their sizes"
-                                                      : std::string("as ") + kRecordsVariable +
-                                                            "=1.20 asks";
     NoteIfRunFails("LASTON.DAT and HISTORY.DAT read as the 128- and 132-byte records of "
-                   "BBS versions 1.20 and later, " + why);
+                   "BBS versions 1.20 and later, " + LayoutReason(records));
   }
 }
+
+namespace {
 
 // A current BBS empties LASTON.DAT every day, and the size rule reads an
 // empty one beside a HISTORY.DAT that fits both as the early records: when
@@ -72,6 +79,17 @@ std::string PastEndNote(const RunState& run, RecordsChoice records) {
          kRecordsVariable + "=1.20";
 }
 
+}  // namespace
+
+void ReadCallers(RunState& run, RecordsChoice records) {
+  if (run.layout == RecordLayout::k120)
+    ReadNewestCallers(run.laston, run.laston_bytes, run.CallerCount, run.newest_callers);
+  else
+    run.laston_past_end_note = PastEndNote(run, records);
+}
+
+namespace {
+
 void WriteBulletinRow(RunState& run, size_t which, int row) {
   const BulletinForm& form = kBulletinForms[which];
   TextFile& file = run.bulletins[which];
@@ -81,7 +99,8 @@ void WriteBulletinRow(RunState& run, size_t which, int row) {
   SetColor(10);
   Write(" Writing " + label);
   ConsoleFlush();
-  WriteBulletin(run, form, file);
+  BulletinOut out{.file = &file};
+  WriteBulletin(run, form, out);
   MoveCursor(1, row);
   SetColor(15);
   Write("\xFE ");
@@ -97,6 +116,14 @@ void WriteBulletinRow(RunState& run, size_t which, int row) {
 
 }  // namespace
 
+void PrepareMailFile(RunState& run) {
+  run.MailLinesWanted = !IsNoMailer(run.settings.MailerDir);
+  if (run.MailLinesWanted) {
+    run.LastCallPath = InDirectory(run.settings.MailerDir, kLastCallFileName);
+    run.lastcall.Assign(run.LastCallPath, SettingLabel(kMailerDirLine));
+  }
+}
+
 bool IsYes(const std::string& value) { return value == "Y" || value == "y"; }
 bool IsNo(const std::string& value) { return value == "N" || value == "n"; }
 bool IsNoMailer(const std::string& value) {
@@ -106,20 +133,18 @@ bool IsNoMailer(const std::string& value) {
 void RunBulletins(RecordsChoice records) {
   RunState run;
   Settings& s = run.settings;
-  run.settings_file.Assign(kSettingsFileName);
-  run.settings_file.OpenRead();
+  OpenSettingsFile(run.settings_file);
   ReadSettingLines(run.settings_file, 1, 2, s);
 
   // Every check of the three targets runs here, before any input is read;
   // the old bulletins stay as they are until each new one is complete.
   for (size_t i = 0; i < std::size(kBulletinForms); ++i) {
-    run.bulletins[i].Assign(s.BulletinName + kBulletinForms[i].extension);
+    run.bulletins[i].Assign(s.BulletinName + kBulletinForms[i].extension,
+                            SettingLabel(kBulletinNameLine));
     run.bulletins[i].Create();
   }
 
   std::string laston_path = InDirectory(s.DataDir, kLastOnFileName);
-  run.laston.Assign(laston_path);
-  run.history.Assign(InDirectory(s.DataDir, kHistoryFileName));
   OpenBbsFiles(run, records);
   run.today = ReadTodayHistory(run.history, run.layout);
 
@@ -131,15 +156,8 @@ void RunBulletins(RecordsChoice records) {
   ConsoleFlush();
 
   ReadRemainingSettings(run);
-  run.MailLinesWanted = !IsNoMailer(s.MailerDir);
-  if (run.MailLinesWanted) {
-    run.LastCallPath = InDirectory(s.MailerDir, kLastCallFileName);
-    run.lastcall.Assign(run.LastCallPath);
-  }
-  if (run.layout == RecordLayout::k120)
-    ReadNewestCallers(run.laston, run.laston_bytes, run.CallerCount, run.newest_callers);
-  else
-    run.laston_past_end_note = PastEndNote(run, records);
+  PrepareMailFile(run);
+  ReadCallers(run, records);
 
   MoveCursor(1, 4);
   SetColor(15);

@@ -47,6 +47,27 @@ bool IsYes(const std::string& value);       // "Y" or "y"
 bool IsNo(const std::string& value);        // "N" or "n"
 bool IsNoMailer(const std::string& value);  // "NO", "nO", "no" or "No"
 
+// The steps of the run that the check takes too, in the run's order after
+// lines 1 and 2 of the settings are read:
+// LASTON.DAT, then HISTORY.DAT in DataDir, each opened with the record
+// size of the layout, which holds for the whole run. Auto decides from the
+// sizes of the files as first opened, before any record is read; a layout
+// other than the early one is named on standard error.
+void OpenBbsFiles(RunState& run, RecordsChoice records);
+// How the layout was chosen: "by their sizes", "as RORORIDO_RECORDS=1.20
+// asks".
+std::string LayoutReason(RecordsChoice records);
+// Lines 3 to 14 of the open settings file; K by the number read and the
+// skip of the rest of its line.
+void ReadRemainingSettings(RunState& run);
+// Whether mail lines are wanted, and LASTCALL.FD's path in MailerDir.
+void PrepareMailFile(RunState& run);
+
+// The callers the rows show: the 1.20 layout's newest visible callers, read
+// once for all three bulletins; the early layout reads its rows as it
+// writes them, and here learns what to add should they read past the end.
+void ReadCallers(RunState& run, RecordsChoice records);
+
 // Ends the process with exit code 0, or through RunError. A bulletin it did
 // not finish keeps its previous content. The record layouts are chosen once,
 // when LASTON.DAT and HISTORY.DAT are opened; a run that went well writes

@@ -267,4 +267,70 @@ TEST_F(BinaryTest, MissingInputEndsWithItsRunTimeError) {
   }
 }
 
+// Settings saved by any editor give the same three bulletins: CR LF, LF,
+// either without its last line end, each with a byte order mark too.
+TEST_F(BinaryTest, SettingsWithAnyLineEndsGiveTheSameBulletins) {
+  bbs.settings.MailerDir = "MAILER";
+  bbs.Write();
+  ASSERT_EQ(RunBinary({}).exit_code, 0);
+  const Bulletins reference = ReadBulletins();
+  const std::string crlf = SettingsFile(bbs.settings);
+  std::string lf = crlf;
+  for (size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.erase(at, 1);
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"CR LF", crlf},
+      {"LF", lf},
+      {"CR LF without the last", crlf.substr(0, crlf.size() - 2)},
+      {"LF without the last", lf.substr(0, lf.size() - 1)},
+      {"a byte order mark and CR LF", bom + crlf},
+      {"a byte order mark and LF", bom + lf},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteOldBulletins();
+    WriteFileBytes("RORORIDO.CFG", c.bytes);
+    BinaryRun run = RunBinary({});
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadBulletins(), reference);
+  }
+}
+
+// A path that fails names the setting it came from, in one form; an empty
+// setting shows as it is.
+TEST_F(BinaryTest, FailingPathsNameTheirSetting) {
+  struct Case {
+    const char* what;
+    std::function<void(Settings&)> change;
+    int code;
+    std::string line;  // {dir} is the folder
+  };
+  const Case cases[] = {
+      {"DataDir", [](Settings& s) { s.DataDir = "NODATA"; }, 3,
+       "DataDir (RORORIDO.CFG line 1): {dir}/NODATA/LASTON.DAT: No such file or directory"},
+      {"an empty DataDir", [](Settings& s) { s.DataDir = ""; }, 2,
+       "DataDir (RORORIDO.CFG line 1): /LASTON.DAT: No such file or directory"},
+      {"BulletinName", [](Settings& s) { s.BulletinName = "NOMISC\\LOGON1"; }, 3,
+       "BulletinName (RORORIDO.CFG line 2): {dir}/NOMISC/LOGON1.ASC: No such directory"},
+      {"MailerDir", [](Settings& s) { s.MailerDir = "NOMAIL"; }, 3,
+       "MailerDir (RORORIDO.CFG line 8): {dir}/NOMAIL/LASTCALL.FD: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestBbs changed;
+    c.change(changed.settings);
+    changed.Write();
+    BinaryRun run = RunBinary({});
+    EXPECT_EQ(run.exit_code, c.code);
+    std::string line = c.line;
+    if (size_t at = line.find("{dir}"); at != std::string::npos) line.replace(at, 5, dir.Path());
+    EXPECT_EQ(run.err, "rororido: " + line + "\n");
+  }
+}
+
 }  // namespace

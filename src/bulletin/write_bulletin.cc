@@ -44,6 +44,13 @@ const BulletinForm kBulletinForms[3] = {
 
 namespace {
 
+constexpr std::string_view kLineEnd = "\r\n";
+
+void PutLine(BulletinOut& out, std::string_view line) {
+  Put(out, line);
+  Put(out, kLineEnd);
+}
+
 // A colour as the form writes it.
 std::string Code(const BulletinForm& form, std::string_view colour) {
   return form.pipe_colours ? "|" + std::string(colour) : std::string();
@@ -108,14 +115,14 @@ std::string MailLine(const BulletinForm& form, const char* label, const std::str
   return line;
 }
 
-void WriteMailLines(RunState& run, const BulletinForm& form, TextFile& out) {
+void WriteMailLines(RunState& run, const BulletinForm& form, BulletinOut& out) {
   run.lastcall.Open(kLastCallSize);
-  out.WriteLine(Code(form, "13") + "Echo Mail Transfers");
-  out.WriteLineEnd();
+  PutLine(out, Code(form, "13") + "Echo Mail Transfers");
+  Put(out, kLineEnd);
   ReadLastCall(run.lastcall, 1, run.last_call);
-  out.WriteLine(MailLine(form, "  To: ", run.settings.EchoToColor, run.last_call));
+  PutLine(out, MailLine(form, "  To: ", run.settings.EchoToColor, run.last_call));
   ReadLastCall(run.lastcall, 0, run.last_call);
-  out.WriteLine(MailLine(form, "From: ", run.settings.EchoFromColor, run.last_call));
+  PutLine(out, MailLine(form, "From: ", run.settings.EchoFromColor, run.last_call));
 }
 
 RowForm RowFormOf(const BulletinForm& form, const Settings& s) {
@@ -126,20 +133,20 @@ RowForm RowFormOf(const BulletinForm& form, const Settings& s) {
 
 }  // namespace
 
-void WriteBulletin(RunState& run, const BulletinForm& form, TextFile& out) {
+void WriteBulletin(RunState& run, const BulletinForm& form, BulletinOut& out) {
   const Settings& s = run.settings;
-  if (IsNo(s.AllowAbort)) out.Write("@!");
-  out.Write(form.before_frame);
-  out.Write(DrawFrame(*form.painter));
-  if (form.line_end_after_frame) out.WriteLineEnd();
+  if (IsNo(s.AllowAbort)) Put(out, "@!");
+  Put(out, form.before_frame);
+  Put(out, DrawFrame(*form.painter));
+  if (form.line_end_after_frame) Put(out, kLineEnd);
   WriteCallerRows(run, RowFormOf(form, s), out);
-  if (form.line_end_after_rows) out.WriteLineEnd();
+  if (form.line_end_after_rows) Put(out, kLineEnd);
   if (IsYes(s.ShowStats)) {
-    if (form.line_end_before_stats) out.WriteLineEnd();
-    out.WriteLine(StatsLine(form, run.today));
+    if (form.line_end_before_stats) Put(out, kLineEnd);
+    PutLine(out, StatsLine(form, run.today));
   }
-  out.WriteLineEnd();
+  Put(out, kLineEnd);
   if (run.MailLinesWanted) WriteMailLines(run, form, out);
-  if (form.line_end_after_mail) out.WriteLineEnd();
-  if (IsYes(s.PauseAtEnd)) out.WriteLine("@9");
+  if (form.line_end_after_mail) Put(out, kLineEnd);
+  if (IsYes(s.PauseAtEnd)) PutLine(out, "@9");
 }

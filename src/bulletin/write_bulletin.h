@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
+#include "bulletin/caller_row.h"
 #include "bulletin/frame.h"
 #include "shell/files.h"
 
@@ -32,7 +34,7 @@ struct BulletinForm {
 // In the order the run writes them: .ASC, .ANS, .AVT.
 extern const BulletinForm kBulletinForms[3];
 
-// Writes the whole body of one bulletin into `out`: reads LASTON.DAT
+// Writes the whole body of one bulletin to `out`: reads LASTON.DAT
 // records CallerCount down to 0 and, when mail lines are wanted,
-// LASTCALL.FD.
-void WriteBulletin(RunState& run, const BulletinForm& form, TextFile& out);
+// LASTCALL.FD. The run writes it to its file; the check only looks at it.
+void WriteBulletin(RunState& run, const BulletinForm& form, BulletinOut& out);

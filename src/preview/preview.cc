@@ -59,6 +59,7 @@ void Warn(const ShownBulletin& b) { WriteAll(2, WrapWarnings(b)); }
 void RunPreview(const std::vector<std::string>& args) {
   PreviewRequest r = ParsePreviewArgs(args);
   if (!r.valid) {
+    if (!r.error.empty()) WriteAll(2, "rororido: " + EscapeForLog(r.error) + "\n");
     WriteAll(2, kPreviewUsage);
     EndProcess(1);
   }

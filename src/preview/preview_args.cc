@@ -3,35 +3,44 @@
 
 namespace {
 
-bool IsName(const std::string& arg) { return !arg.empty() && arg[0] != '-'; }
-
 std::string Upper(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   return s;
 }
 
+PreviewRequest Invalid(std::string error = "") {
+  return PreviewRequest{.valid = false, .error = std::move(error)};
+}
+
 }  // namespace
 
 PreviewRequest ParsePreviewArgs(const std::vector<std::string>& args) {
   PreviewRequest r;
-  size_t i = 0;
-  if (i < args.size() && args[i] == "--plain") {
-    r.plain = true;
-    ++i;
+  bool options = true, plain_given = false, html_given = false, name_given = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && arg == "--plain") {
+      if (plain_given) return Invalid("--plain given twice");
+      plain_given = r.plain = true;
+    } else if (options && arg == "--html") {
+      if (html_given) return Invalid("--html given twice");
+      if (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1][0] == '-')
+        return Invalid("--html needs the name of the page");
+      html_given = true;
+      r.html = args[++i];
+    } else if (options && !arg.empty() && arg[0] == '-') {
+      return Invalid("unrecognised option '" + arg + "'");
+    } else {
+      if (arg.empty()) return Invalid("an empty name");
+      if (name_given) return Invalid("one bulletin at most: '" + arg + "'");
+      name_given = true;
+      std::string form = Upper(arg);
+      if (form == "ASC" || form == "ANS" || form == "AVT") r.form = form;
+      else r.path = arg;
+    }
   }
-  if (i < args.size() && args[i] == "--html") {
-    if (i + 1 >= args.size() || !IsName(args[i + 1])) return PreviewRequest{.valid = false};
-    r.html = args[i + 1];
-    i += 2;
-  }
-  if (i < args.size()) {
-    if (!IsName(args[i])) return PreviewRequest{.valid = false};
-    std::string form = Upper(args[i]);
-    if (form == "ASC" || form == "ANS" || form == "AVT") r.form = form;
-    else r.path = args[i];
-    ++i;
-  }
-  if (i < args.size()) return PreviewRequest{.valid = false};
   return r;
 }

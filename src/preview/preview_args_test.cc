@@ -24,10 +24,20 @@ TEST(PreviewArgsTest, Forms) {
       {{"--html", "page.html"}, true, false, "page.html", "", ""},
       {{"--html", "page.html", "ANS"}, true, false, "page.html", "ANS", ""},
       {{"--plain", "--html", "p", "/srv/bbs/x.ans"}, true, true, "p", "", "/srv/bbs/x.ans"},
-      // Options out of order, unknown ones, a missing OUT, a second target.
-      {{"ANS", "--plain"}, false},
-      {{"--html", "p", "--plain"}, false},
+      // Options in any order, before or after the name.
+      {{"ANS", "--plain"}, true, true, "", "ANS", ""},
+      {{"--html", "p", "--plain"}, true, true, "p", "", ""},
+      {{"x.ans", "--html", "p"}, true, false, "p", "", "x.ans"},
+      {{"--plain", "ans", "--html", "p"}, true, true, "p", "ANS", ""},
+      // "--" ends the options: a file named like one can be previewed.
+      {{"--", "--plain"}, true, false, "", "", "--plain"},
+      {{"--plain", "--", "-"}, true, true, "", "", "-"},
+      {{"--", "asc"}, true, false, "", "ASC", ""},
+      // Unknown options, a missing OUT, a second target, an option twice.
       {{"--plain", "--plain"}, false},
+      {{"--html", "a", "--html", "b"}, false},
+      {{"--", "a", "b"}, false},
+      {{"--", ""}, false},
       {{"--html"}, false},
       {{"--html", "--plain"}, false},
       {{"--html", ""}, false},
@@ -44,11 +54,22 @@ TEST(PreviewArgsTest, Forms) {
     for (const std::string& a : c.args) shown += "[" + a + "]";
     PreviewRequest r = ParsePreviewArgs(c.args);
     EXPECT_EQ(r.valid, c.valid) << shown;
+    if (!c.valid) {
+      EXPECT_NE(r.error, "") << shown;
+    }
     if (!c.valid) continue;
     EXPECT_EQ(r.plain, c.plain) << shown;
     EXPECT_EQ(r.html, c.html) << shown;
     EXPECT_EQ(r.form, c.form) << shown;
     EXPECT_EQ(r.path, c.path) << shown;
+  }
+}
+
+TEST(PreviewArgsTest, AnUnknownOptionNamesItself) {
+  for (const char* option : {"--bogus", "-", "--PLAIN", "-p", "--html=p"}) {
+    PreviewRequest r = ParsePreviewArgs({"ANS", option});
+    EXPECT_FALSE(r.valid) << option;
+    EXPECT_EQ(r.error, std::string("unrecognised option '") + option + "'");
   }
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "preview/preview_args.h"
 #include "preview/preview_fixture.h"
 
@@ -103,24 +105,42 @@ TEST(PreviewRunTest, ArgumentsThatDoNotFitShowTheUsage) {
   ASSERT_TRUE(MakeSampleBbs());
   auto before = Snapshot(".");
   for (std::vector<std::string> args :
-       {std::vector<std::string>{"ANS", "AVT"}, {"ANS", "--plain"}, {"--html"}, {"--html", "p.html", "--plain"},
-        {"--plain", "--plain"}, {"--html", "--plain", "ANS"}, {"--bogus"}, {""}, {"--html", "p.html", "ASC", "x"}}) {
+       {std::vector<std::string>{"ANS", "AVT"}, {"--html"}, {"--plain", "--plain"}, {"--html", "--plain", "ANS"}, {"--bogus"}, {""}, {"--html", "p.html", "ASC", "x"}}) {
     BinaryRun run = Preview(args);
     EXPECT_EQ(run.exit_code, 1) << args[0];
     EXPECT_EQ(run.out, "") << args[0];
-    EXPECT_EQ(run.err, kPreviewUsage) << args[0];
+    EXPECT_TRUE(run.err.starts_with("rororido: ")) << args[0] << ": " << run.err;
+    EXPECT_TRUE(run.err.ends_with(kPreviewUsage)) << args[0] << ": " << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
   }
+  EXPECT_EQ(Preview({"ANS", "--bogus"}).err,
+            std::string("rororido: unrecognised option '--bogus'\n") + kPreviewUsage);
   EXPECT_EQ(Snapshot("."), before);
 }
 
+// Options after the name, and "--" before a name that looks like one.
+TEST(PreviewRunTest, OptionsInAnyOrderAndANameAfterTheEndOfOptions) {
+  ScratchDir dir;
+  ASSERT_TRUE(MakeSampleBbs());
+  BinaryRun first = Preview({"--plain", "ANS"});
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  EXPECT_EQ(Preview({"ANS", "--plain"}).out, first.out);
+  WriteFileBytes("--plain", ReadFileBytes("MISC/LOGON1.ANS"));
+  BinaryRun named = Preview({"--plain", "--", "--plain"});
+  EXPECT_EQ(named.exit_code, 0) << named.err;
+  EXPECT_EQ(named.out, first.out);
+}
+
 // Only "--preview" itself: every other first argument keeps its meaning.
-TEST(PreviewRunTest, OtherFirstArgumentsAreABulletinRun) {
+TEST(PreviewRunTest, OtherFirstArgumentsAreNotThePreview) {
   ScratchDir dir;
   for (const char* first : {"--Preview", "--preview=ANS", "-preview", "--previewANS", "--preview "}) {
     BinaryRun run = RunBinary({.args = {first, "ANS"}});
-    EXPECT_EQ(run.exit_code, 0) << first;
-    EXPECT_EQ(run.out.rfind("File Not Found: RORORIDO.CFG\n", 0), 0u) << first;
+    EXPECT_EQ(run.exit_code, 1) << first;
+    EXPECT_EQ(run.out, "") << first;
+    EXPECT_NE(run.err.find("\nUsage: rororido"), std::string::npos) << first;
   }
+  EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{});
 }
 
 TEST(PreviewRunTest, MissingOrUnreadableFilesAreRunTimeErrors) {

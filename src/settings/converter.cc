@@ -60,8 +60,7 @@ void UpdateSettings() {
   DrawBanner();
   std::string lines[kOldLineCount];
   TextFile file;
-  file.Assign(kSettingsFileName);
-  file.OpenRead();
+  OpenSettingsFile(file);
   for (std::string& line : lines) {
     line = file.ReadLine();
     file.SkipLine();

@@ -109,6 +109,10 @@ TEST(ConverterTest, ConvertsAndShowsTheUpdateScreens) {
        Lines({"", "L2", "L3", "L4", "L5", "L6", "L7", "L8", "L9", "L10", "L11", "L12", "Y", "Y"})},
       {"fewer lines read as empty", Lines(short_file), "YD\r",
        Lines({"D", "B", "C", "", "", "", "", "", "", "", "", "", "Y", "Y"})},
+      // Saved by a Linux editor; written back with CR LF.
+      {"twelve LF-ended lines with a byte order mark",
+       "\xEF\xBB\xBF" "L1\nL2\nL3\nL4\nL5\nL6\nL7\nL8\nL9\nL10\nL11\nL12", "YC:\\BBS\\DATA\\\r",
+       Lines(converted)},
       {"a long line is cut; 1A ends the reading", Lines({"x", long_line}) + "L3\x1A" "L3b\r\nL4\r\n",
        "YD\r",
        Lines({"D", long_line.substr(0, 255), "L3", "", "", "", "", "", "", "", "", "", "Y", "Y"})},

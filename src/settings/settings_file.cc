@@ -27,11 +27,26 @@ void ReadSettingLines(TextFile& file, int first, int last, Settings& into) {
   for (int line = first; line <= last; ++line) into.*kSettingFields[line - 1] = file.ReadWholeLine();
 }
 
+std::string SettingLabel(int line) {
+  return std::string(kSettingNames[line - 1]) + " (" + std::string(kSettingsFileName) + " line " +
+         std::to_string(line) + ")";
+}
+
+std::string MissingSettingsLine() {
+  std::string folder = CurrentFolder();
+  if (folder.empty()) folder = "the current folder";
+  return folder + ": no " + std::string(kSettingsFileName);
+}
+
+void OpenSettingsFile(TextFile& file) {
+  file.Assign(kSettingsFileName);
+  file.OpenReadAnyLineEnds();
+}
+
 Settings ReadSettings() {
   Settings s;
   TextFile file;
-  file.Assign(kSettingsFileName);
-  file.OpenRead();
+  OpenSettingsFile(file);
   ReadSettingLines(file, 1, kSettingCount, s);
   file.Close();
   return s;

@@ -1,5 +1,6 @@
 // RORORIDO.CFG: the fourteen settings A to N, one per line, each ended by
-// CR LF; the one record of them, the defaults, the reads and the writer.
+// CR LF (read also with the LF ends of a Linux editor); the one record of
+// them, the defaults, the reads and the writer.
 #pragma once
 
 #include <string>
@@ -35,11 +36,36 @@ inline constexpr std::string Settings::* kSettingFields[kSettingCount] = {
     &Settings::AllowAbort,  &Settings::ShowStats,
 };
 
+// The settings' names in file order, as messages name them.
+inline constexpr const char* kSettingNames[kSettingCount] = {
+    "DataDir",     "BulletinName",  "NumberColor", "TimeColor",  "NameColor",
+    "CityColor",   "BaudColor",     "MailerDir",   "EchoToColor", "EchoFromColor",
+    "CallerCount", "PauseAtEnd",    "AllowAbort",  "ShowStats",
+};
+
+// The lines of the settings that hold paths.
+constexpr int kDataDirLine = 1;
+constexpr int kBulletinNameLine = 2;
+constexpr int kMailerDirLine = 8;
+
+// What a message calls the setting of `line` (from 1):
+// "DataDir (RORORIDO.CFG line 1)".
+std::string SettingLabel(int line);
+
 // The line of CallerCount (K), which the bulletin run reads as a number.
 constexpr int kCallerCountLine = 11;
 
 // The values of a freshly created file; written out they are 75 bytes.
 Settings DefaultSettings();
+
+// Assigns RORORIDO.CFG to `file` and opens it for reading, its lines ended
+// as any editor may have saved them (LineEnds::kAnyEditor). Fails through
+// RunError.
+void OpenSettingsFile(TextFile& file);
+
+// What a message says of a missing settings file: "/srv/bbs: no
+// RORORIDO.CFG", the folder searched first.
+std::string MissingSettingsLine();
 
 // Lines `first` to `last` (from 1) of the open file, by whole-line reads,
 // into their settings; missing lines read as empty.

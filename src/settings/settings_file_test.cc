@@ -47,8 +47,26 @@ TEST(SettingsFileTest, ReadTakesFourteenWholeLines) {
        {"a", "b", "", "", "", "", "", "", "", "", "", "", "", ""}},
       {"a long line is cut to 255", Lines({long_line, "b"}),
        {long_line.substr(0, 255), "b", "", "", "", "", "", "", "", "", "", "", "", ""}},
-      {"a lone LF is data", "a\nb\r\nc\r\n",
+      {"a lone LF is data where the file holds a CR LF", "a\nb\r\nc\r\n",
        {"a\nb", "c", "", "", "", "", "", "", "", "", "", "", "", ""}},
+      {"a typed Ctrl-J stays in its value", Lines({"C:\\RG\nDATA", "b"}),
+       {"C:\\RG\nDATA", "b", "", "", "", "", "", "", "", "", "", "", "", ""}},
+      // Saved by a Linux editor: no CR LF anywhere.
+      {"LF line ends", "a\nb\n\nd\n", {"a", "b", "", "d", "", "", "", "", "", "", "", "", "", ""}},
+      {"LF line ends, no last one", "a\nb", {"a", "b", "", "", "", "", "", "", "", "", "", "", "", ""}},
+      {"LF line ends and a lone CR", "a\rb\nc\n",
+       {"a", "b", "c", "", "", "", "", "", "", "", "", "", "", ""}},
+      {"LF line ends, 1A ends the file", "a\nb\x1A" "c\nd\n",
+       {"a", "b", "", "", "", "", "", "", "", "", "", "", "", ""}},
+      {"a byte order mark is skipped", "\xEF\xBB\xBF" "a\r\nb\r\n",
+       {"a", "b", "", "", "", "", "", "", "", "", "", "", "", ""}},
+      {"a byte order mark and LF ends", "\xEF\xBB\xBF" "a\nb\n",
+       {"a", "b", "", "", "", "", "", "", "", "", "", "", "", ""}},
+      {"a byte order mark alone", "\xEF\xBB\xBF", {"", "", "", "", "", "", "", "", "", "", "", "", "", ""}},
+      {"only the start's byte order mark", "a\r\n\xEF\xBB\xBF" "b\r\n",
+       {"a", "\xEF\xBB\xBF" "b", "", "", "", "", "", "", "", "", "", "", "", ""}},
+      {"a CR LF far on makes it DOS text", "a\nb\n" + std::string(70000, 'x') + "\r\n",
+       {"a\nb\n" + std::string(251, 'x'), "", "", "", "", "", "", "", "", "", "", "", "", ""}},
   };
   for (const Case& c : cases) {
     ScratchDir dir;

@@ -87,18 +87,22 @@ bool ParseHiddenName(std::string_view name, HiddenNameOwner* owner) {
   return true;
 }
 
-void SweepLeftovers(int dir) {
-  const std::string host = HostTag();
-  if (host.empty()) return;
+std::vector<std::string> LeftoverNames(int dir) {
   std::vector<std::string> gone;
+  const std::string host = HostTag();
+  if (host.empty()) return gone;
   ForEachEntry(dir, [&](std::string_view name) {
     HiddenNameOwner owner;
     if (ParseHiddenName(name, &owner) && owner.host == host && owner.pid != HostPid() &&
         HostProcessGone(owner.pid))
       gone.emplace_back(name);
   });
+  return gone;
+}
+
+void SweepLeftovers(int dir) {
   // Only a file of ours: in a shared folder a name proves nothing.
-  for (const std::string& name : gone) {
+  for (const std::string& name : LeftoverNames(dir)) {
     struct stat st;
     if (HostStatAt(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
         st.st_uid == HostEuid())

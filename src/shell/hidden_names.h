@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Every hidden name is kTemporaryPrefix + host + "-" + process id + "-" +
 // eight letters or digits + kTemporarySuffix: it cannot be mistaken for a
@@ -28,6 +29,11 @@ struct HiddenNameOwner {
   pid_t pid = 0;
 };
 bool ParseHiddenName(std::string_view name, HiddenNameOwner* owner);
+
+// The names in the folder (a descriptor, or AT_FDCWD) that have the
+// pattern, this machine's name, and the id of a process that no longer
+// exists: what a killed process left. Whoever owns them; nothing removed.
+std::vector<std::string> LeftoverNames(int dir);
 
 // Removes from the folder (a descriptor, or AT_FDCWD) each regular file of
 // the user running the program whose name has the pattern, this machine's

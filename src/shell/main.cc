@@ -10,6 +10,8 @@
 #include "preview/preview.h"
 #include "settings/converter.h"
 #include "settings/editor.h"
+#include "settings/settings_file.h"
+#include "shell/check.h"
 #include "shell/console.h"
 #include "shell/ending.h"
 #include "shell/files.h"
@@ -20,7 +22,7 @@
 
 namespace {
 
-[[noreturn]] void ShowMissingSettings() {
+void ShowMissingSettings() {
   ClearScreen();
   Beep();
   SetColor(7);
@@ -33,7 +35,6 @@ namespace {
   SetColor(15);
   WriteLine("Type 'RORORIDO /C' at DOS prompt.");
   LineEnd();
-  EndProcess(0);
 }
 
 [[noreturn]] void Dispatch(const std::string& command) {
@@ -42,20 +43,28 @@ namespace {
   // Before the probe below, which opens the settings file.
   RecordsChoice records = RecordsChoiceFromEnvironment();
   if (FileExists(kSettingsFileName)) RunBulletins(records);
-  // A settings file that is there but cannot be read gets the same screen;
-  // a cron job still learns why.
+  // The screen as it has always been; the exit code and one line on
+  // standard error tell a cron job that nothing was written.
   std::string why = WhyNotReadable(kSettingsFileName);
-  if (!why.empty()) std::fprintf(stderr, "rororido: %s\n", EscapeForLog(why).c_str());
   ShowMissingSettings();
+  if (why.empty()) {
+    NoteForStandardError(MissingSettingsLine());
+    EndProcess(kFileNotFound);
+  }
+  NoteForStandardError(why);
+  EndProcess(kAccessDenied);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before anything else: help and version touch no file and no terminal.
+  // Before anything else: help, version and a usage error touch no file
+  // and no terminal.
   if (argc > 1)
     if (std::optional<int> code = ShowHelpOrVersion(argv[1])) return *code;
   PrepareProcess();
+  // The check writes no screen: the console is never started.
+  if (argc > 1 && std::string(argv[1]) == "--check") return RunCheck({argv + 2, argv + argc});
   ConsoleInit();
   return FinishProcess(EndingOf([&] {
     if (argc > 1 && std::string(argv[1]) == "--preview") RunPreview({argv + 2, argv + argc});

@@ -1,7 +1,10 @@
 // The real binary: command dispatch and the missing-settings message.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "shell/test_support.h"
 
@@ -11,17 +14,48 @@ constexpr char kMissingScreen[] =
     "File Not Found: RORORIDO.CFG\n"
     "Type 'RORORIDO /C' at DOS prompt.\n";
 
-TEST(MainTest, NoSettingsFileShowsTheMessageAndEndsWithZero) {
+// The screen as it has always been, and an exit code and one line on
+// standard error that a cron job sees.
+TEST(MainTest, NoSettingsFileShowsTheMessageAndEndsWithTwo) {
   ScratchDir dir;
-  // Anything that is not one of the four command forms asks for a run.
+  // Anything that is not a command form asks for a run.
   for (std::vector<std::string> args :
-       {std::vector<std::string>{}, {"-C"}, {"/CX"}, {"/c "}, {"/u2"}, {"C"}, {""}, {"/x", "/C"}}) {
+       {std::vector<std::string>{}, {"/CX"}, {"/c "}, {"/u2"}, {"C"}, {""}, {"/x", "/C"}, {"/X", "--bogus"}}) {
     BinaryRun run = RunBinary({.args = args});
-    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.exit_code, 2);
     EXPECT_EQ(run.out, kMissingScreen) << (args.empty() ? "(none)" : args[0]);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, "rororido: " + dir.Path() + ": no RORORIDO.CFG\n");
   }
   EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{});
+}
+
+// As cron runs a job: the log holds the screen and one line after it.
+TEST(MainTest, SettingsThatCannotBeReadEndSoThatCronSeesIt) {
+  struct Case {
+    const char* what;
+    std::function<void(const ScratchDir&)> plant;
+    int code;
+    std::string line;  // after "rororido: " and the folder
+  };
+  const Case cases[] = {
+      {"missing", [](const ScratchDir&) {}, 2, ": no RORORIDO.CFG"},
+      {"a link to nothing", [](const ScratchDir& d) { symlink("GONE.CFG", (d / "RORORIDO.CFG").c_str()); }, 2,
+       ": no RORORIDO.CFG"},
+      {"a folder", [](const ScratchDir& d) { mkdir((d / "RORORIDO.CFG").c_str(), 0777); }, 5,
+       "/RORORIDO.CFG: not a regular file"},
+      {"a FIFO", [](const ScratchDir& d) { mkfifo((d / "RORORIDO.CFG").c_str(), 0666); }, 5,
+       "/RORORIDO.CFG: not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    c.plant(dir);
+    std::string log = dir.Path() + ".log";
+    BinaryRun run = RunBinary({.log = log});
+    EXPECT_EQ(run.exit_code, c.code);
+    EXPECT_EQ(ReadFileBytes(log), std::string(kMissingScreen) + "rororido: " + dir.Path() + c.line + "\n");
+    unlink(log.c_str());
+  }
 }
 
 // Each form runs its own command to its normal end: the editor quits after
@@ -46,16 +80,16 @@ TEST(MainTest, CommandFormsDoNotShowTheMessage) {
   }
 }
 
-TEST(MainTest, UnreadableSettingsFileShowsTheMessageAndTheReason) {
+TEST(MainTest, UnreadableSettingsFileShowsTheMessageAndEndsWithFive) {
   if (!RunningAsRoot()) GTEST_SKIP() << "needs root to run as nobody";
   ScratchDir dir;
   WriteFileBytes(dir / "RORORIDO.CFG", "C:\\RG\\DATA\r\n");
   chmod((dir / "RORORIDO.CFG").c_str(), 0200);
   BinaryRun run = RunBinary({.as_nobody = true});
   if (run.exit_code == 127) GTEST_SKIP() << "the binary is not reachable by nobody here";
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 5);
   EXPECT_EQ(run.out, kMissingScreen);
-  EXPECT_NE(run.err.find("RORORIDO.CFG: Permission denied"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err, "rororido: " + dir.Path() + "/RORORIDO.CFG: Permission denied\n");
 }
 
 // Too few descriptors says nothing about the settings file: the run and the

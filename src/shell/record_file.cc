@@ -18,7 +18,10 @@ constexpr size_t kBlockSize = 64 * 1024;
 
 RecordFile::~RecordFile() { Release(); }
 
-void RecordFile::Assign(std::string_view dos_name) { name_ = std::string(dos_name); }
+void RecordFile::Assign(std::string_view dos_name, std::string label) {
+  name_ = std::string(dos_name);
+  label_ = std::move(label);
+}
 
 void RecordFile::Release() {
   if (fd_ >= 0) HostClose(fd_);
@@ -58,7 +61,7 @@ void RecordFile::FillCache(Where where) {
 void RecordFile::Open(size_t record_size, Where where) {
   Release();
   off_t size = 0;
-  fd_ = OpenForReading(name_, ReadLock::kNone, &path_, &size, where);
+  fd_ = Labelled(label_, [&] { return OpenForReading(name_, ReadLock::kNone, &path_, &size, where); });
   record_size_ = record_size;
   pos_ = 0;
   record_ = 0;
@@ -83,6 +86,10 @@ void RecordFile::Seek(int64_t record, Where) {
 }
 
 const uint8_t* RecordFile::ReadOrShortRead(ShortRead& short_read, Where where) {
+  return Labelled(label_, [&] { return ReadOrShortReadUnlabelled(short_read, where); });
+}
+
+const uint8_t* RecordFile::ReadOrShortReadUnlabelled(ShortRead& short_read, Where where) {
   RequireOpen(where);
   int64_t size = static_cast<int64_t>(record_size_);
   auto past_end = [&](int64_t file_bytes) -> const uint8_t* {
@@ -111,14 +118,18 @@ const uint8_t* RecordFile::ReadOrShortRead(ShortRead& short_read, Where where) {
 }
 
 int64_t RecordFile::SizeInBytes(Where where) {
-  RequireOpen(where);
-  return CurrentSize(where);
+  return Labelled(label_, [&] {
+    RequireOpen(where);
+    return CurrentSize(where);
+  });
 }
 
 void RecordFile::Close(Where where) {
-  RequireOpen(where);
-  int fd = fd_;
-  fd_ = -1;
-  Release();
-  if (HostClose(fd) != 0) RunErrorForErrno(errno, path_, where);
+  Labelled(label_, [&] {
+    RequireOpen(where);
+    int fd = fd_;
+    fd_ = -1;
+    Release();
+    if (HostClose(fd) != 0) RunErrorForErrno(errno, path_, where);
+  });
 }

@@ -24,7 +24,9 @@ class RecordFile {
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
-  void Assign(std::string_view dos_name);
+  // `label`, when given, leads the detail of every failure on the file:
+  // "DataDir (RORORIDO.CFG line 1)".
+  void Assign(std::string_view dos_name, std::string label = "");
 
   // Opens an existing file with this record size; an open one is closed first.
   void Open(size_t record_size, Where where = Where::current());
@@ -55,11 +57,13 @@ class RecordFile {
 
  private:
   void Release();
+  const uint8_t* ReadOrShortReadUnlabelled(ShortRead& short_read, Where where);
   int64_t CurrentSize(Where where);
   void FillCache(Where where);
   void RequireOpen(Where where);
 
   std::string name_;
+  std::string label_;
   std::string path_;
   int fd_ = -1;
   size_t record_size_ = 0;

@@ -284,3 +284,19 @@ void RemoveTemporaryFilesFromSignal() {
   for (const TempSlot& slot : g_temp_slots)
     if (slot.used) HostUnlinkAt(slot.dir, slot.name);
 }
+
+ReplacementTarget CheckReplacement(const std::string& dos_name, Where where) {
+  CheckName(dos_name, where);
+  return CheckTarget(WalkPath(DosToHostPath(dos_name)), false, where);
+}
+
+std::vector<std::string> LeftoversBeside(const std::string& dos_name) {
+  if (dos_name.find('\0') != std::string::npos) return {};
+  WalkedPath w = WalkPath(DosToHostPath(dos_name));
+  if (w.err) return {};
+  size_t slash = w.target.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : w.target.substr(0, slash + 1);
+  std::vector<std::string> paths;
+  for (const std::string& name : LeftoverNames(w.dir.fd)) paths.push_back(AbsolutePath(folder + name));
+  return paths;
+}

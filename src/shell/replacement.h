@@ -14,6 +14,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/hidden_names.h"
 #include "shell/run_error.h"
@@ -31,6 +32,15 @@ struct ReplacementTarget {
   uid_t uid = 0;
   gid_t gid = 0;
 };
+
+// Every check that Begin runs on its target, and nothing more: nothing is
+// created, swept or written. Fails as Begin would.
+ReplacementTarget CheckReplacement(const std::string& dos_name, Where where);
+
+// The hidden files that killed processes left beside the name, in its
+// folder, as absolute paths; none when the folder cannot be reached.
+// Nothing is removed.
+std::vector<std::string> LeftoversBeside(const std::string& dos_name);
 
 // One replacement of one file. A failure abandons it before RunError.
 class Replacement {

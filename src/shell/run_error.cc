@@ -62,14 +62,20 @@ std::vector<std::string> TakeNotes(bool run_failed) {
   return lines;
 }
 
-std::string AbsolutePath(std::string_view host_path) {
-  if (host_path.empty() || host_path[0] == '/') return std::string(host_path);
+std::string CurrentFolder() {
   std::string folder(4096, '\0');
   while (::getcwd(folder.data(), folder.size()) == nullptr) {
-    if (errno != ERANGE) return std::string(host_path);
+    if (errno != ERANGE) return "";
     folder.resize(folder.size() * 2);
   }
   folder.resize(std::strlen(folder.c_str()));
+  return folder;
+}
+
+std::string AbsolutePath(std::string_view host_path) {
+  if (host_path.empty() || host_path[0] == '/') return std::string(host_path);
+  std::string folder = CurrentFolder();
+  if (folder.empty()) return std::string(host_path);
   if (folder.back() != '/') folder += '/';
   return folder + std::string(host_path);
 }

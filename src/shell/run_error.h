@@ -82,6 +82,9 @@ void NoteIfRunFails(std::string text);
 // The notes in order, those of NoteIfRunFails only when `run_failed`.
 std::vector<std::string> TakeNotes(bool run_failed);
 
+// The current folder as the host names it; empty when it cannot be found.
+std::string CurrentFolder();
+
 // A host path as the diagnostics name it: a relative one joined to the
 // current folder, so that a log says which file was tried wherever the run
 // was started from. As it is when it is empty, or when the current folder
@@ -104,6 +107,20 @@ int CodeForErrno(int err, std::string_view path);
 // RunError for a failed host call on `path`; the reason is strerror(err).
 [[noreturn]] void RunErrorForErrno(int err, std::string_view path,
                                    std::source_location where = std::source_location::current());
+
+// Runs `operation`; the detail of a run-time error it ends with is led by
+// `label` and ": ", so that the line names what the failing file is for
+// (the setting its path came from). An empty label adds nothing.
+template <typename Operation>
+decltype(auto) Labelled(const std::string& label, Operation&& operation) {
+  if (label.empty()) return operation();
+  try {
+    return operation();
+  } catch (RunErrorEnd& e) {
+    e.detail.insert(0, label + ": ");
+    throw;
+  }
+}
 
 // "Runtime error NNN at XXXX:XXXX." followed by CR LF.
 std::string RunErrorMessage(int code, Place place);

@@ -315,11 +315,12 @@ TEST(TerminalTmuxTest, MissingSettingsMessage) {
   std::string screen;
   ASSERT_TRUE(pane.tmux->WaitForText("\nexit=", &screen, 60000)) << screen;
   long elapsed = NowMs() - start;
-  ASSERT_TRUE(pane.tmux->WaitForText("\nexit=0\nprompt$", &screen)) << screen;
+  ASSERT_TRUE(pane.tmux->WaitForText("\nexit=2\nprompt$", &screen)) << screen;
   EXPECT_EQ(screen.rfind("File Not Found: RORORIDO.CFG\n"
                          "Type 'RORORIDO /C' at DOS prompt.\n"
                          "\n"
-                         "exit=0\n"
+                         "rororido: " + pane.dir.Path() + ": no RORORIDO.CFG\n"
+                         "exit=2\n"
                          "prompt$",
                          0),
             0u)

@@ -64,21 +64,28 @@ TextFile::TextFile() = default;
 
 TextFile::~TextFile() = default;
 
-void TextFile::Assign(std::string_view dos_name) { name_ = std::string(dos_name); }
+void TextFile::Assign(std::string_view dos_name, std::string label) {
+  name_ = std::string(dos_name);
+  label_ = std::move(label);
+}
 
-void TextFile::OpenRead(Where where) {
+void TextFile::BeginRead(LineEnds ends, Where where) {
   reader_.reset();
   writer_.reset();
   auto reader = std::make_unique<TextReader>();
-  reader->Open(name_, where);
+  Labelled(label_, [&] { reader->Open(name_, where, ends); });
   reader_ = std::move(reader);
 }
+
+void TextFile::OpenRead(Where where) { BeginRead(LineEnds::kDos, where); }
+
+void TextFile::OpenReadAnyLineEnds(Where where) { BeginRead(LineEnds::kAnyEditor, where); }
 
 void TextFile::BeginWrite(bool must_exist, Where where) {
   reader_.reset();
   writer_.reset();
   auto writer = std::make_unique<Replacement>();
-  writer->Begin(name_, must_exist, where);
+  Labelled(label_, [&] { writer->Begin(name_, must_exist, where); });
   writer_ = std::move(writer);
 }
 
@@ -87,7 +94,7 @@ void TextFile::Create(Where where) { BeginWrite(false, where); }
 void TextFile::Append(Where where) {
   BeginWrite(true, where);
   try {
-    CopyForAppend(*writer_, where);
+    Labelled(label_, [&] { CopyForAppend(*writer_, where); });
   } catch (...) {
     writer_.reset();
     throw;
@@ -110,9 +117,13 @@ Replacement& TextFile::Writing(Where where) {
   return *writer_;
 }
 
-std::string TextFile::ReadLine(Where where) { return Reading(where).ReadLine(where); }
+std::string TextFile::ReadLine(Where where) {
+  return Labelled(label_, [&] { return Reading(where).ReadLine(where); });
+}
 
-void TextFile::SkipLine(Where where) { Reading(where).SkipLine(where); }
+void TextFile::SkipLine(Where where) {
+  Labelled(label_, [&] { Reading(where).SkipLine(where); });
+}
 
 std::string TextFile::ReadWholeLine(Where where) {
   std::string line = ReadLine(where);
@@ -120,9 +131,13 @@ std::string TextFile::ReadWholeLine(Where where) {
   return line;
 }
 
-int32_t TextFile::ReadNumber(Where where) { return Reading(where).ReadNumber(where); }
+int32_t TextFile::ReadNumber(Where where) {
+  return Labelled(label_, [&] { return Reading(where).ReadNumber(where); });
+}
 
-void TextFile::Write(std::string_view text, Where where) { Writing(where).Write(text, where); }
+void TextFile::Write(std::string_view text, Where where) {
+  Labelled(label_, [&] { Writing(where).Write(text, where); });
+}
 
 void TextFile::WriteInt(int32_t value, Where where) {
   char text[16];
@@ -138,6 +153,10 @@ void TextFile::WriteLine(std::string_view text, Where where) {
 }
 
 void TextFile::Close(Where where) {
+  Labelled(label_, [&] { CloseUnlabelled(where); });
+}
+
+void TextFile::CloseUnlabelled(Where where) {
   if (reader_) {
     std::unique_ptr<TextReader> reader = std::move(reader_);
     reader->Close(where);

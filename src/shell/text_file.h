@@ -25,9 +25,13 @@ class TextFile {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
-  void Assign(std::string_view dos_name);
+  // `label`, when given, leads the detail of every failure on the file:
+  // "BulletinName (RORORIDO.CFG line 2)".
+  void Assign(std::string_view dos_name, std::string label = "");
 
   void OpenRead(Where where = Where::current());
+  // The same, for a file any editor may have saved (LineEnds::kAnyEditor).
+  void OpenReadAnyLineEnds(Where where = Where::current());
   // Create for writing; runs every check of the replacement now. The old
   // file stays as it was until Close.
   void Create(Where where = Where::current());
@@ -60,11 +64,14 @@ class TextFile {
   bool IsOpen() const;
 
  private:
+  void BeginRead(LineEnds ends, Where where);
+  void CloseUnlabelled(Where where);
   void BeginWrite(bool must_exist, Where where);
   TextReader& Reading(Where where);
   Replacement& Writing(Where where);
 
   std::string name_;
+  std::string label_;
   std::unique_ptr<TextReader> reader_;     // while open for reading
   std::unique_ptr<Replacement> writer_;    // while open for writing
 };

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "shell/file_lock.h"
 #include "shell/host.h"
@@ -84,10 +85,28 @@ TextReader::~TextReader() {
   if (fd_ >= 0) HostClose(fd_);
 }
 
-void TextReader::Open(const std::string& dos_name, Where where) {
+void TextReader::Open(const std::string& dos_name, Where where, LineEnds ends) {
   off_t size = 0;
   fd_ = OpenForReading(dos_name, ReadLock::kShared, &path_, &size, where);
   buf_.resize(kBufferSize);
+  if (ends == LineEnds::kAnyEditor) JudgeLineEnds(where);
+}
+
+void TextReader::JudgeLineEnds(Where where) {
+  static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+  bool crlf = false, bom = false, after_cr = false;
+  int64_t read = 0;
+  for (ssize_t n; !crlf && (n = HostRead(fd_, buf_.data(), buf_.size())) != 0;) {
+    if (n < 0) RunErrorForErrno(errno, path_, where);
+    if (read == 0) bom = n >= 3 && std::memcmp(buf_.data(), kByteOrderMark, 3) == 0;
+    for (ssize_t i = 0; i < n && !crlf; ++i) {
+      crlf = after_cr && buf_[static_cast<size_t>(i)] == '\n';
+      after_cr = buf_[static_cast<size_t>(i)] == '\r';
+    }
+    read += n;
+  }
+  lf_ends_ = !crlf;
+  if (HostSeek(fd_, bom ? 3 : 0) < 0) RunErrorForErrno(errno, path_, where);
 }
 
 // The next byte, not consumed; -1 at 1A or the end.
@@ -120,7 +139,7 @@ int TextReader::PeekOr(const Where* where) {
 
 std::string TextReader::ReadLine(Where where) {
   std::string line;
-  for (int c; line.size() < kShortStringMax && (c = Peek(where)) >= 0 && c != '\r';) {
+  for (int c; line.size() < kShortStringMax && (c = Peek(where)) >= 0 && !IsLineEnd(c);) {
     line += static_cast<char>(c);
     ++pos_;
   }
@@ -130,9 +149,9 @@ std::string TextReader::ReadLine(Where where) {
 void TextReader::SkipLine(Where where) {
   for (int c; (c = Peek(where)) >= 0;) {
     ++pos_;
-    if (c == '\r') {
+    if (IsLineEnd(c)) {
       ++line_;
-      if (Peek(where) == '\n') ++pos_;
+      if (c == '\r' && Peek(where) == '\n') ++pos_;
       return;
     }
   }
@@ -146,11 +165,11 @@ int32_t TextReader::ReadNumber(Where where) {
   int c;
   while ((c = Peek(where)) >= 0 && c <= 0x20) {
     ++pos_;
-    if (c == '\r') {
+    if (IsLineEnd(c)) {
       if (line_ == first) first_text = text;
       ++line_;
       text.clear();
-      after_cr = true;
+      after_cr = c == '\r';
       continue;
     }
     if (c != '\n' || !after_cr) KeepShown(text, c);
@@ -167,7 +186,7 @@ int32_t TextReader::ReadNumber(Where where) {
   if (ParseNumber(token, &value)) return value;
   // The rest of the token's line, for the message only.
   text += shown;
-  while (text.size() <= kShortStringMax && (c = PeekQuietly()) >= 0 && c != '\r') {
+  while (text.size() <= kShortStringMax && (c = PeekQuietly()) >= 0 && !IsLineEnd(c)) {
     text += static_cast<char>(c);
     ++pos_;
   }

@@ -126,9 +126,9 @@ TEST(UsageTest, UsageNamesEveryCommandAndVariableAndFitsEightyColumns) {
   ScratchDir dir;
   std::string usage = RunBinary({.args = {"--help"}}).out;
   for (const char* needle :
-       {"rororido /C", "rororido /U", "--preview", "--plain", "--html OUT", "FORM | PATH", "--help", "-h",
+       {"rororido /C", "rororido /U", "--preview", "--plain", "--html OUT", "FORM | PATH", "--check", "--help", "-h",
         "/?", "--version", "RORORIDO.CFG", "current folder", "RORORIDO_RECORDS", "NO_COLOR", "TMPDIR",
-        "man rororido"})
+        "man rororido", "Report problems", "README"})
     EXPECT_NE(usage.find(needle), std::string::npos) << needle;
   size_t status = usage.find("Exit status:");
   ASSERT_NE(status, std::string::npos);
@@ -144,29 +144,60 @@ TEST(UsageTest, UsageNamesEveryCommandAndVariableAndFitsEightyColumns) {
   EXPECT_EQ(usage.back(), '\n');
 }
 
-TEST(UsageTest, VersionPrintsTheProjectVersion) {
+TEST(UsageTest, VersionPrintsTheProjectVersionAndTheLicence) {
   ScratchDir dir;
   for (std::vector<std::string> args : {std::vector<std::string>{"--version"}, {"--version", "/C"}}) {
     BinaryRun run = RunBinary({.args = args});
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.out, "rororido " RORORIDO_VERSION "\n");
+    EXPECT_EQ(run.out,
+              "rororido " RORORIDO_VERSION "\n"
+              "Copyright (C) 2026 the Visitorlist authors\n"
+              "License MIT: <https://opensource.org/licenses/MIT>\n"
+              "This is free software: you are free to change and redistribute it.\n"
+              "There is NO WARRANTY, to the extent permitted by law.\n");
     EXPECT_EQ(run.err, "");
   }
 }
 
+// An option the program does not have never starts a run that writes.
+TEST(UsageTest, OptionsThatAreNotCommandsAreAUsageErrorThatWritesNothing) {
+  ScratchDir dir;
+  MakeBbsFolder(dir);
+  Entries before = Snapshot(dir.Path());
+  const std::string usage = RunBinary({.args = {"--help"}}).out;
+  for (const char* arg : {"--dry-run", "-n", "-q", "--quiet", "-V", "-C", "--verbose", "--bogus", "-", "--HELP",
+                          "-help", "--help ", "-H", "--version ", "--Version", "--version=1", "-v", "--vers",
+                          "--check=1", "--preview=ANS", "-c"}) {
+    for (std::vector<std::string> args : {std::vector<std::string>{arg}, {arg, "/C"}}) {
+      BinaryRun run = RunBinary({.args = args});
+      EXPECT_EQ(run.exit_code, 1) << "[" << arg << "]";
+      EXPECT_EQ(run.out, "") << "[" << arg << "]";
+      EXPECT_EQ(run.err, "rororido: unrecognised option '" + std::string(arg) + "'\n" + usage) << "[" << arg << "]";
+    }
+  }
+  EXPECT_EQ(Changed(before, Snapshot(dir.Path())), std::vector<std::string>{});
+}
+
 TEST(UsageTest, OtherFormsKeepTheirMeaning) {
   ScratchDir dir;
-  // Not exactly one of the four forms: a bulletin run, which shows the
-  // missing-settings message here.
-  for (const char* arg : {"--HELP", "-help", "--help ", " --help", "-H", "/??", "/? ", "/h", "--version ",
-                          "--Version", "--version=1", "-v", "-V", "--vers", "help", "version", "-"}) {
+  // Not one of the command forms and not an option: a bulletin run, which
+  // shows the missing-settings message here.
+  for (const char* arg : {" --help", "/??", "/? ", "/h", "help", "version", "/X", "x-y"}) {
     BinaryRun run = RunBinary({.args = {arg}});
-    EXPECT_EQ(run.exit_code, 0) << "[" << arg << "]";
+    EXPECT_EQ(run.exit_code, 2) << "[" << arg << "]";
     EXPECT_EQ(run.out, kMissingScreen) << "[" << arg << "]";
   }
   // A help form later on the line is an ignored further argument.
   BinaryRun run = RunBinary({.args = {"/x", "--help"}});
   EXPECT_EQ(run.out, kMissingScreen);
+  // In a BBS folder a bare word and /X are bulletin runs that write.
+  MakeBbsFolder(dir);
+  for (const char* arg : {"/X", "LOGON"}) {
+    WriteFileBytes(dir / "MISC/LOGON1.ANS", "old");
+    run = RunBinary({.args = {arg}});
+    EXPECT_EQ(run.exit_code, 0) << arg << ": " << run.out << run.err;
+    EXPECT_NE(ReadFileBytes(dir / "MISC/LOGON1.ANS"), "old") << arg;
+  }
 }
 
 TEST(UsageTest, OutputThatCannotBeWrittenEndsWithOne) {
