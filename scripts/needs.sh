@@ -14,11 +14,14 @@ need_build() {
   need_command make make
 }
 
-# The test suites: GoogleTest, and tmux for the screens on a real terminal.
+# The test suites: GoogleTest, tmux for the screens on a real terminal, and
+# the ACL and extended-attribute tools for the permissions a rewrite keeps.
 need_tests() {
   need_build
   [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
   need_command tmux tmux
+  need_command setfacl acl
+  need_command setfattr attr
 }
 
 # The fuzz targets: clang and its libFuzzer runtime.

@@ -88,11 +88,28 @@ struct Leftovers {
 constexpr int kKills = 150;
 
 // How a run ends when killed: a bulletin renamed into place is its old or
-// its complete new content; one written in place may also be cut short.
+// its complete new content; one written in place may be torn for a reader
+// that takes no lock, but every command of the program (the preview here)
+// sees its old content or its new one, through the recovery file.
 struct RunKillCase {
   const char* what;
   bool hard_linked;
 };
+
+// What `rororido --preview --plain` shows of a file.
+std::string PreviewOf(const std::string& path) {
+  BinaryRun run = RunBinary({.args = {"--preview", "--plain", path}});
+  EXPECT_EQ(run.exit_code, 0) << path << ": " << run.err;
+  return run.out;
+}
+
+// The previews of each bulletin's contents, made from copies apart.
+std::string PreviewOfContent(const std::string& content) {
+  WriteFileBytes("SHOWN.ASC", content);
+  std::string shown = PreviewOf("SHOWN.ASC");
+  unlink("SHOWN.ASC");
+  return shown;
+}
 
 void KillBulletinRuns(const RunKillCase& c, const std::string& base) {
   SCOPED_TRACE(c.what);
@@ -117,6 +134,14 @@ void KillBulletinRuns(const RunKillCase& c, const std::string& base) {
   long span = std::max(NowUs() - start, 1000L) * 5 / 4;
   std::mt19937 random(20261222);
   std::map<std::string, std::string> now = Snapshot(kBulletinFiles);
+  // In place: what the program's own readers see, as previews.
+  std::map<std::string, std::string> seen_now, fresh_seen[2];
+  if (c.hard_linked) {
+    for (const std::string& f : kBulletinFiles) {
+      seen_now[f] = PreviewOfContent(now[f]);
+      for (int v = 0; v < 2; ++v) fresh_seen[v][f] = PreviewOfContent(outputs[v].at(f));
+    }
+  }
   Leftovers left{{"MISC", "TMP"}};
   int replaced = 0, kept = 0;
   for (int i = 0; i < kKills; ++i) {
@@ -129,17 +154,17 @@ void KillBulletinRuns(const RunKillCase& c, const std::string& base) {
       kill(child.pid, SIGKILL);
       ASSERT_NE(child.Wait(), -2) << "run " << i << " hangs";
     }
-    for (const std::string& f : kBulletinFiles) {
-      std::string content = ReadFileBytes(f);
-      const std::string& fresh = outputs[i % 2].at(f);
-      bool old = content == now[f], complete = content == fresh;
-      bool cut = c.hard_linked && fresh.compare(0, content.size(), content) == 0;
-      ASSERT_TRUE(old || complete || cut) << f << " after a kill at " << delay << " us of run "
-                                          << i << ": " << content.size() << " bytes";
-      (old ? kept : replaced) += old != complete;
-      now[f] = content;
-    }
     left.Count();
+    for (const std::string& f : kBulletinFiles) {
+      std::string content = c.hard_linked ? PreviewOf(f) : ReadFileBytes(f);
+      const std::string& fresh = c.hard_linked ? fresh_seen[i % 2][f] : outputs[i % 2].at(f);
+      std::string& before = c.hard_linked ? seen_now[f] : now[f];
+      bool old = content == before, complete = content == fresh;
+      ASSERT_TRUE(old || complete) << f << " after a kill at " << delay << " us of run " << i
+                                   << ": " << content.size() << " bytes";
+      (old ? kept : replaced) += old != complete;
+      before = content;
+    }
   }
   WriteFileBytes(kSettingsPath, SettingsText(versions[0].settings));
   {
@@ -195,51 +220,64 @@ std::vector<SettingsSession> SettingsSessions() {
   return {editor, converter};
 }
 
+// Saved by rename, and (hard-linked) in place; after a kill in place, the
+// next bulletin run finishes the rewrite before it reads the settings.
 TEST_P(KillTest, EditorSavesKilledAtRandomMomentsLeaveAnOldOrCompleteSettingsFile) {
-  for (const SettingsSession& session : SettingsSessions()) {
-    SCOPED_TRACE(session.what);
-    ScratchDir dir(GetParam());
-    auto setup = [&] {
-      TestBbs().Write();
-      WriteFileBytes(kSettingsPath, SettingsText(session.old_lines));
-    };
-    setup();
-    long start = NowUs();
-    {
-      Child child(session.args);
-      child.Type(session.keys);
-      child.CloseKeys();
-      ASSERT_EQ(child.Wait(), 0);
-    }
-    const std::string last = ReadFileBytes(kSettingsPath);
-    ASSERT_TRUE(session.states.count(last) && last != SettingsText(session.old_lines));
-    long span = std::max(NowUs() - start, 1000L) * 5 / 4;
-    std::mt19937 random(1222);
-    Leftovers left{{"."}};
-    for (int i = 0; i < kKills; ++i) {
+  for (bool in_place : {false, true}) {
+    for (const SettingsSession& session : SettingsSessions()) {
+      SCOPED_TRACE(std::string(session.what) + (in_place ? ", in place" : ", renamed"));
+      ScratchDir dir(GetParam());
+      auto setup = [&] {
+        TestBbs().Write();
+        for (const std::string& name : ListDir("."))
+          if (name.rfind(".rororido-recovery-", 0) == 0) unlink(name.c_str());
+        WriteFileBytes(kSettingsPath, SettingsText(session.old_lines));
+        if (in_place && !PathExists("CFG.LNK")) {
+          ASSERT_EQ(link(kSettingsPath, "CFG.LNK"), 0);
+        }
+      };
       setup();
-      long delay = std::uniform_int_distribution<long>(0, span)(random);
+      long start = NowUs();
       {
-        Child child(session.args, ".", true);
+        Child child(session.args);
         child.Type(session.keys);
         child.CloseKeys();
-        SleepUs(delay);
-        kill(child.pid, SIGKILL);
-        ASSERT_NE(child.Wait(), -2) << "session " << i << " hangs";
+        ASSERT_EQ(child.Wait(), 0);
       }
-      std::string content = ReadFileBytes(kSettingsPath);
-      ASSERT_TRUE(session.states.count(content)) << "after a kill at " << delay << " us: \""
-                                                 << EscapeForLog(content) << "\"";
-      left.Count();
+      const std::string last = ReadFileBytes(kSettingsPath);
+      ASSERT_TRUE(session.states.count(last) && last != SettingsText(session.old_lines));
+      long span = std::max(NowUs() - start, 1000L) * 5 / 4;
+      std::mt19937 random(1222);
+      Leftovers left{{"."}};
+      for (int i = 0; i < kKills; ++i) {
+        setup();
+        long delay = std::uniform_int_distribution<long>(0, span)(random);
+        {
+          Child child(session.args, ".", true);
+          child.Type(session.keys);
+          child.CloseKeys();
+          SleepUs(delay);
+          kill(child.pid, SIGKILL);
+          ASSERT_NE(child.Wait(), -2) << "session " << i << " hangs";
+        }
+        left.Count();
+        if (in_place) {
+          Child run({});
+          ASSERT_NE(run.Wait(), -2);
+        }
+        std::string content = ReadFileBytes(kSettingsPath);
+        ASSERT_TRUE(session.states.count(content)) << "after a kill at " << delay << " us: \""
+                                                   << EscapeForLog(content) << "\"";
+      }
+      setup();
+      {
+        Child child(session.args);
+        child.Type(session.keys);
+        child.CloseKeys();
+        ASSERT_EQ(child.Wait(), 0);
+      }
+      left.ExpectSweptAndFew(kKills);
     }
-    setup();
-    {
-      Child child(session.args);
-      child.Type(session.keys);
-      child.CloseKeys();
-      ASSERT_EQ(child.Wait(), 0);
-    }
-    left.ExpectSweptAndFew(kKills);
   }
 }
 

@@ -230,6 +230,26 @@ void Find(CheckReport& report, std::string line) {
   report.found = true;
 }
 
+void FindInterruptedRewrite(CheckReport& report, const std::string& dos_name) {
+  RecoveryStatus waiting = RecoveryFor(dos_name);
+  switch (waiting.state) {
+    case Recovery::kNone:
+      return;
+    case Recovery::kPending:
+      Find(report, waiting.path + ": an interrupted rewrite of " + dos_name +
+                       " waits for repair; the next run that writes it finishes it");
+      return;
+    case Recovery::kIncomplete:
+      Find(report, waiting.path + ": a recovery file cut short while it was written; " + dos_name +
+                       " is as it was, and the next run that writes it removes it");
+      return;
+    case Recovery::kUntrusted:
+      Find(report, waiting.path + ": not a recovery file to trust (" + waiting.reason +
+                       "); a run that writes " + dos_name + " fails with error 5 until it is removed");
+      return;
+  }
+}
+
 void FindUnfinishedWrites(CheckReport& report, const std::string& dos_name) {
   for (const std::string& path : LeftoversBeside(dos_name)) {
     std::string line = path + ": a hidden file that a killed run left; the next run that writes "
@@ -253,6 +273,9 @@ int RunCheck(const std::vector<std::string>& args) {
   // Beside every file the program writes: the settings and the bulletins.
   FindUnfinishedWrites(report, std::string(kSettingsFileName));
   FindUnfinishedWrites(report, run.settings.BulletinName + kBulletinForms[0].extension);
+  FindInterruptedRewrite(report, std::string(kSettingsFileName));
+  for (const BulletinForm& form : kBulletinForms)
+    FindInterruptedRewrite(report, run.settings.BulletinName + form.extension);
   if (BreakPending()) return kBreakExitCode;
   std::string out;
   for (const std::string& line : report.lines) out += line + "\n";

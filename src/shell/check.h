@@ -21,6 +21,10 @@ void Find(CheckReport& report, std::string line);
 // hidden files of killed processes), as findings.
 void FindUnfinishedWrites(CheckReport& report, const std::string& dos_name);
 
+// A rewrite in place of the file `dos_name` that a killed run left to be
+// finished, or a file under its recovery name that will not be trusted.
+void FindInterruptedRewrite(CheckReport& report, const std::string& dos_name);
+
 // The arguments after "--check", where none fits. Gives the exit code: 0
 // when it found nothing but the paths and the layout, 1 when it found
 // anything else (a missing file or settings file included), 1 with the

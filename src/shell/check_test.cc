@@ -75,6 +75,14 @@ void SetSetting(int line, const std::string& value) {
   WriteFileBytes("RORORIDO.CFG", SettingsFile(lines));
 }
 
+// The name under which a rewrite in place of `target` keeps its new content.
+std::string RecoveryName(const std::string& target) {
+  struct stat st;
+  EXPECT_EQ(stat(target.c_str(), &st), 0);
+  return ".rororido-recovery-" + std::to_string(static_cast<uint64_t>(st.st_dev)) + "-" +
+         std::to_string(static_cast<uint64_t>(st.st_ino));
+}
+
 pid_t DeadPid() {
   pid_t pid = fork();
   if (pid == 0) _exit(0);
@@ -168,6 +176,15 @@ TEST(CheckTest, EachProblemIsOneFoundLine) {
        "/MISC/.rororido-"},
       {"a stale hidden file beside the settings", [] { WriteFileBytes(LeftoverName(), "half"); },
        "a hidden file that a killed run left"},
+      {"a recovery file cut short", [] { WriteFileBytes("MISC/" + RecoveryName("MISC/LOGON1.ANS"), std::string(128, '\0')); },
+       "a recovery file cut short while it was written; MISC\\LOGON1.ANS is as it was"},
+      {"a recovery file others may write",
+       [] {
+         const std::string name = "MISC/" + RecoveryName("MISC/LOGON1.AVT");
+         WriteFileBytes(name, "planted");
+         chmod(name.c_str(), 0666);
+       },
+       "not a recovery file to trust"},
       {"an unknown record layout", [] {}, "RORORIDO_RECORDS: \"1.2\" is not one of 1993, 1.20, auto",
        {"RORORIDO_RECORDS=1.2"}},
   };

@@ -2,20 +2,20 @@
 #include "shell/content_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "shell/file_lock.h"
 #include "shell/hidden_names.h"
 #include "shell/host.h"
 #include "shell/paths.h"
 #include "shell/walk.h"
 
 namespace {
-
-constexpr size_t kCopyBlock = 64 * 1024;
 
 // What an open with O_TMPFILE gives where the file system has no unnamed
 // files (EISDIR and EINVAL from kernels and file systems that predate it).
@@ -28,11 +28,6 @@ bool Nameable(int fd) {
          S_ISREG(st.st_mode);
 }
 
-std::string TemporaryFolder() {
-  const char* env = std::getenv("TMPDIR");
-  return env && *env ? env : "/tmp";
-}
-
 [[noreturn]] void TemporaryFolderFails(int err, const std::string& folder, Where where) {
   std::string reason = std::string("temporary folder (TMPDIR): ") + std::strerror(err);
   RunErrorOn(err == ENOENT ? kPathNotFound : CodeForErrno(err, folder), folder, reason, where);
@@ -40,11 +35,33 @@ std::string TemporaryFolder() {
 
 }  // namespace
 
+std::string TemporaryFolder() {
+  const char* env = std::getenv("TMPDIR");
+  return env && *env ? env : "/tmp";
+}
+
+int OpenTemporaryFolder(Where where) {
+  const std::string folder = TemporaryFolder();
+  WalkedPath w = WalkPath(folder + "/", WalkRules{.match_case = false});
+  if (w.err) {
+    if (w.refused) RunErrorForWalk(w, folder, where);
+    TemporaryFolderFails(w.err, folder, where);
+  }
+  return w.dir.Release();
+}
+
 int OpenUnnamedIn(int dir, int access, int* err) {
   *err = 0;
   int fd = HostOpenAt(dir, ".", O_TMPFILE | access, 0600);
   if (fd < 0) {
     if (!UnnamedUnsupported(errno)) *err = errno;
+    return -1;
+  }
+  // Held for the file's life, from before it can have a name: the sweep
+  // of leftovers removes only a hidden file whose lock it can take.
+  if (HostFlock(fd, LOCK_EX | LOCK_NB) != 0 && !LocksUnsupported(errno)) {
+    *err = errno;
+    HostClose(fd);
     return -1;
   }
   if (Nameable(fd)) return fd;
@@ -54,36 +71,19 @@ int OpenUnnamedIn(int dir, int access, int* err) {
 
 int OpenGatheringFile(Where where) {
   const std::string folder = TemporaryFolder();
-  WalkedPath w = WalkPath(folder + "/", WalkRules{.match_case = false});
-  if (w.err) {
-    if (w.refused) RunErrorForWalk(w, folder, where);
-    TemporaryFolderFails(w.err, folder, where);
-  }
+  OwnedFd dir(OpenTemporaryFolder(where));
   int err = 0;
-  int fd = OpenUnnamedIn(w.dir.fd, O_RDWR, &err);
+  int fd = OpenUnnamedIn(dir.fd, O_RDWR, &err);
   if (fd >= 0) return fd;
   if (err) TemporaryFolderFails(err, folder, where);
   // A hidden name for a moment only; a kill in that moment leaves it to
   // the sweep of a later run.
-  SweepLeftovers(w.dir.fd);
+  SweepLeftovers(dir.fd, Sweep::kSpareYoung);
   std::string name;
-  OwnedFd gathering(CreateHidden(w.dir.fd, O_RDWR, &name));
+  OwnedFd gathering(CreateHidden(dir.fd, O_RDWR, &name));
   if (gathering.fd < 0) TemporaryFolderFails(errno, folder, where);
-  if (HostUnlinkAt(w.dir.fd, name.c_str()) != 0) TemporaryFolderFails(errno, folder, where);
+  if (HostUnlinkAt(dir.fd, name.c_str()) != 0) TemporaryFolderFails(errno, folder, where);
   return gathering.Release();
-}
-
-void CopyGathered(int from, int to, std::string& buffer, const std::string& path, Where where) {
-  if (HostSeek(from, 0) < 0) RunErrorForErrno(errno, path, where);
-  buffer.resize(kCopyBlock);
-  for (;;) {
-    ssize_t n = HostRead(from, buffer.data(), buffer.size());
-    if (n < 0) RunErrorForErrno(errno, path, where);
-    if (n == 0) break;
-    int err = WriteAll(to, std::string_view(buffer.data(), static_cast<size_t>(n)));
-    if (err) RunErrorForErrno(err, path, where);
-  }
-  buffer.clear();
 }
 
 bool SyncFailed(int fd) { return HostFsync(fd) != 0 && errno != EINVAL; }

@@ -18,9 +18,11 @@ int OpenUnnamedIn(int dir, int access, int* err);
 // written is a run-time error.
 int OpenGatheringFile(Where where);
 
-// Copies what was written to `from` into `to` from the start, in pieces,
-// through `buffer`.
-void CopyGathered(int from, int to, std::string& buffer, const std::string& path, Where where);
+// The temporary folder, TMPDIR else /tmp, as its messages name it.
+std::string TemporaryFolder();
+// A descriptor (O_PATH) of the temporary folder, its links followed under
+// the sticky-folder rule. One that is missing or refused is a run-time error.
+int OpenTemporaryFolder(Where where);
 
 // fsync, where a file system that has none (EINVAL) is no failure.
 bool SyncFailed(int fd);

@@ -16,10 +16,9 @@ namespace {
 
 constexpr int kPollMs = 10;
 
-// No locks on this file system (some network and FUSE ones).
-bool LocksUnsupported(int err) { return err == ENOLCK || err == EOPNOTSUPP || err == EINVAL; }
-
 }  // namespace
+
+bool LocksUnsupported(int err) { return err == ENOLCK || err == EOPNOTSUPP || err == EINVAL; }
 
 void LockFile(int fd, LockKind kind, std::string_view path, Where where) {
   const int operation = (kind == LockKind::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
@@ -35,8 +34,12 @@ void LockFile(int fd, LockKind kind, std::string_view path, Where where) {
     if ((deadline >= 0 && now >= deadline) || tries >= kLockWaitMs / kPollMs)
       RunErrorOn(kAccessDenied, path, kLockedReason, where);
     SleepUnlessBreak(kPollMs);
-    if (BreakPending()) ActOnBreak();
+    EndIfBreak();
   }
+}
+
+void EndIfBreak() {
+  if (BreakPending()) ActOnBreak();
 }
 
 void UnlockFile(int fd, std::string_view path, Where where) {

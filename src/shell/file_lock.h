@@ -13,10 +13,17 @@
 constexpr int kLockWaitMs = 10000;
 constexpr std::string_view kLockedReason = "locked by another process";
 
+// No locks on this file system (some network and FUSE ones).
+bool LocksUnsupported(int err);
+
 enum class LockKind { kShared, kExclusive };
 
 // Locks the open file `fd` (named `path` in a failure). A file system
 // without locks leaves the file unlocked: there is nothing to wait for.
 void LockFile(int fd, LockKind kind, std::string_view path, Where where);
+// Ends the command as Break does (255) when Break is pending. Every loop
+// that reads or copies a file looks at it once per buffer, so that no file
+// is too large to stop in.
+void EndIfBreak();
 // Gives the lock up before the close, which gives it up anyway.
 void UnlockFile(int fd, std::string_view path, Where where);

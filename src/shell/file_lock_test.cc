@@ -49,20 +49,21 @@ TEST(FileLockTest, AReaderHoldsASharedLockUntilItHasReadToTheEnd) {
 }
 
 // A rewrite in place whose lock is busy at the first try (the seam says
-// so) tries again and goes on.
+// so) tries again and goes on. The first lock is the gathering copy's own,
+// taken as it is made; the second the target's.
 TEST(FileLockTest, ABusyLockIsTriedAgain) {
   ScratchDir dir;
   WriteFileBytes("A.ASC", "old");
   ASSERT_EQ(link("A.ASC", "B.ASC"), 0);
   HostFault fault;
-  fault.FailNth(HostCall::kLock, 1, EWOULDBLOCK);
+  fault.FailNth(HostCall::kLock, 2, EWOULDBLOCK);
   TextFile f;
   f.Assign("A.ASC");
   f.Create();
   f.Write("new");
   f.Close();
   EXPECT_TRUE(fault.Fired());
-  EXPECT_GE(fault.Count(HostCall::kLock), 2);
+  EXPECT_GE(fault.Count(HostCall::kLock), 3);
   EXPECT_EQ(ReadFileBytes("B.ASC"), "new");
 }
 

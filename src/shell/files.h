@@ -1,12 +1,14 @@
 // The file layer: DOS-style names mapped onto host paths, text files read
 // line by line and written by whole-file replacement, fixed-size record
-// files opened read-only, whole files read, and the existence test. Every
+// files opened read-only, whole files read, the existence test, and the
+// recovery of rewrites in place that were cut short (RecoveryFor). Every
 // failure ends the process through RunError, naming the file; `where` is
 // the caller's place.
 #pragma once
 
 #include "shell/paths.h"
 #include "shell/record_file.h"
+#include "shell/recovery.h"
 #include "shell/replacement.h"
 #include "shell/run_error.h"
 #include "shell/text_file.h"

@@ -2,6 +2,7 @@
 #include "shell/hidden_names.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "shell/file_lock.h"
 #include "shell/host.h"
 
 namespace {
@@ -56,6 +58,14 @@ int CreateHidden(int dir, int access, std::string* name) {
   for (int attempt = 0;; ++attempt) {
     *name = NewHiddenName();
     int fd = HostOpenAt(dir, *name, access | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (fd >= 0 && HostFlock(fd, LOCK_EX | LOCK_NB) != 0 && !LocksUnsupported(errno)) {
+      int err = errno;
+      HostClose(fd);
+      HostUnlinkAt(dir, name->c_str());
+      errno = err;
+      return -1;
+    }
+    // Without locks the file is never swept.
     if (fd >= 0 || errno != EEXIST || attempt == kNameAttempts) return fd;
   }
 }
@@ -91,6 +101,7 @@ std::vector<std::string> LeftoverNames(int dir) {
   std::vector<std::string> gone;
   const std::string host = HostTag();
   if (host.empty()) return gone;
+  // A live process of this name on this machine is a first filter only.
   ForEachEntry(dir, [&](std::string_view name) {
     HiddenNameOwner owner;
     if (ParseHiddenName(name, &owner) && owner.host == host && owner.pid != HostPid() &&
@@ -100,12 +111,30 @@ std::vector<std::string> LeftoverNames(int dir) {
   return gone;
 }
 
-void SweepLeftovers(int dir) {
+namespace {
+
+// True when the file `name` in `dir` is a leftover that may go: ours, old
+// enough where young ones are spared, and not locked by a live owner. The
+// lock is held by `held` until the removal.
+bool MayRemove(int dir, const std::string& name, Sweep sweep, OwnedFd* held) {
+  held->Reset(HostOpenAt(dir, name, O_RDONLY | O_NOFOLLOW));
+  struct stat st;
+  if (held->fd < 0 || HostFstat(held->fd, &st) != 0) return false;
   // Only a file of ours: in a shared folder a name proves nothing.
+  if (!S_ISREG(st.st_mode) || st.st_uid != HostEuid()) return false;
+  if (sweep == Sweep::kSpareYoung && HostNow().tv_sec - st.st_mtime < kYoungSeconds) return false;
+  if (HostFlock(held->fd, LOCK_EX | LOCK_NB) != 0) return false;
+  // Still the file that was locked: not renamed away meanwhile.
+  struct stat now;
+  return HostStatAt(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
+         now.st_ino == st.st_ino;
+}
+
+}  // namespace
+
+void SweepLeftovers(int dir, Sweep sweep) {
   for (const std::string& name : LeftoverNames(dir)) {
-    struct stat st;
-    if (HostStatAt(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-        st.st_uid == HostEuid())
-      HostUnlinkAt(dir, name.c_str());
+    OwnedFd held;
+    if (MayRemove(dir, name, sweep, &held)) HostUnlinkAt(dir, name.c_str());
   }
 }

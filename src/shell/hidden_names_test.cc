@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/content_file.h"
 #include "shell/files.h"
+#include "shell/host.h"
 #include "shell/host_fault.h"
 #include "shell/test_support.h"
 
@@ -88,7 +91,9 @@ struct Planted {
   std::string name;
   enum { kFile, kLink, kFolder } kind = kFile;
   uid_t owner = 0;  // as root: another user's file
-  bool removed;
+  bool removed;      // by a sweep that may remove it
+  bool young = false;   // made just now; the others a few minutes ago
+  bool locked = false;  // its lock held, as a live owner in another PID namespace holds it
 };
 
 std::vector<Planted> PlantedLeftovers() {
@@ -104,37 +109,72 @@ std::vector<Planted> PlantedLeftovers() {
       {"more after the pattern", Name(host, dead) + ".keep", Planted::kFile, 0, false},
       {"a link", Name(host, dead, "link0000"), Planted::kLink, 0, false},
       {"a folder", Name(host, dead, "fold0000"), Planted::kFolder, 0, false},
+      {"young, of a dead process", Name(host, dead, "young000"), Planted::kFile, 0, true, true},
+      {"locked, of a process not seen here", Name(host, dead, "lock0000"), Planted::kFile, 0,
+       false, false, true},
   };
   if (getuid() == 0) planted.push_back({"another user's", Name(host, dead, "them0000"),
                                         Planted::kFile, 65534, false});
   return planted;
 }
 
-void Plant(const std::string& folder, const std::vector<Planted>& planted) {
+// Plants them; the locks are held while `locks` is open.
+void Plant(const std::string& folder, const std::vector<Planted>& planted,
+           std::vector<OwnedFd>* locks) {
   for (const Planted& p : planted) {
     std::string path = folder + "/" + p.name;
     int made = 0;
     if (p.kind == Planted::kFile) WriteFileBytes(path, "left");
     if (p.kind == Planted::kLink) made = symlink("/etc/passwd", path.c_str());
     if (p.kind == Planted::kFolder) made = mkdir(path.c_str(), 0755);
+    if (!p.young) {
+      const timespec old[2] = {{time(nullptr) - 300, 0}, {time(nullptr) - 300, 0}};
+      made |= utimensat(AT_FDCWD, path.c_str(), old, AT_SYMLINK_NOFOLLOW);
+    }
     if (p.owner) made |= lchown(path.c_str(), p.owner, p.owner);
+    if (p.locked) {
+      locks->emplace_back(open(path.c_str(), O_RDONLY));
+      made |= flock(locks->back().fd, LOCK_SH);
+    }
     ASSERT_EQ(made, 0) << p.what;
   }
 }
 
-void ExpectSwept(const std::string& folder, const std::vector<Planted>& planted) {
+void ExpectSwept(const std::string& folder, const std::vector<Planted>& planted, Sweep sweep) {
   for (const Planted& p : planted) {
     struct stat st;
-    EXPECT_EQ(lstat((folder + "/" + p.name).c_str(), &st) != 0, p.removed) << p.what;
+    bool removed = p.removed && !(p.young && sweep == Sweep::kSpareYoung);
+    EXPECT_EQ(lstat((folder + "/" + p.name).c_str(), &st) != 0, removed) << p.what;
   }
 }
 
-TEST(HiddenNamesTest, ASweepRemovesOnlyLeftoversOfDeadProcessesOfOurs) {
+TEST(HiddenNamesTest, ASweepRemovesOnlyUnlockedLeftoversOfDeadProcessesOfOurs) {
+  for (Sweep sweep : {Sweep::kAll, Sweep::kSpareYoung}) {
+    ScratchDir dir;
+    const std::vector<Planted> planted = PlantedLeftovers();
+    std::vector<OwnedFd> locks;
+    Plant(".", planted, &locks);
+    SweepLeftovers(AT_FDCWD, sweep);
+    ExpectSwept(".", planted, sweep);
+  }
+}
+
+// A hidden file made under its name holds its lock from the start, and an
+// unnamed one from before it has a name.
+TEST(HiddenNamesTest, HiddenFilesAreLockedWhileOpen) {
   ScratchDir dir;
-  const std::vector<Planted> planted = PlantedLeftovers();
-  Plant(".", planted);
-  SweepLeftovers(AT_FDCWD);
-  ExpectSwept(".", planted);
+  std::string name;
+  OwnedFd hidden(CreateHidden(AT_FDCWD, O_WRONLY, &name));
+  ASSERT_GE(hidden.fd, 0);
+  OwnedFd other(open(name.c_str(), O_RDONLY));
+  EXPECT_NE(flock(other.fd, LOCK_EX | LOCK_NB), 0);
+  int err = 0;
+  OwnedFd unnamed(OpenUnnamedIn(AT_FDCWD, O_WRONLY, &err));
+  if (unnamed.fd < 0) GTEST_SKIP() << "no unnamed files here";
+  const std::string proc = "/proc/self/fd/" + std::to_string(unnamed.fd);
+  ASSERT_EQ(linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, "named", AT_SYMLINK_FOLLOW), 0);
+  OwnedFd named(open("named", O_RDONLY));
+  EXPECT_NE(flock(named.fd, LOCK_EX | LOCK_NB), 0);
 }
 
 // Beside a target the replacement sweeps, unnamed or hidden alike; in
@@ -158,7 +198,8 @@ TEST(HiddenNamesTest, ReplacementsSweepWhereTheyPutHiddenNames) {
       ASSERT_EQ(link("MISC/LOGON1.ASC", "MISC/LINK.ASC"), 0);
     }
     const std::vector<Planted> planted = PlantedLeftovers();
-    Plant(c.swept, planted);
+    std::vector<OwnedFd> locks;
+    Plant(c.swept, planted, &locks);
     const char* outer = getenv("TMPDIR");
     const std::string saved = outer ? outer : "";
     setenv("TMPDIR", (dir / "TMP").c_str(), 1);
@@ -180,7 +221,7 @@ TEST(HiddenNamesTest, ReplacementsSweepWhereTheyPutHiddenNames) {
       unsetenv("TMPDIR");
     }
     EXPECT_EQ(ReadFileBytes("MISC/LOGON1.ASC"), "new\r\n");
-    ExpectSwept(c.swept, planted);
+    ExpectSwept(c.swept, planted, c.unnamed ? Sweep::kAll : Sweep::kSpareYoung);
   }
 }
 

@@ -7,10 +7,13 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+
+#include <linux/falloc.h>
 
 namespace {
 
@@ -63,6 +66,11 @@ HostCalls RealHostCalls() {
   c.clock_gettime = ::clock_gettime;
   c.kill = ::kill;
   c.gethostname = ::gethostname;
+  c.fallocate = ::fallocate;
+  c.flistxattr = ::flistxattr;
+  c.fgetxattr = ::fgetxattr;
+  c.fsetxattr = ::fsetxattr;
+  c.fremovexattr = ::fremovexattr;
   c.umask = ::umask;
   c.geteuid = ::geteuid;
   c.getpid = ::getpid;
@@ -119,6 +127,26 @@ int HostFlock(int fd, int operation) {
 
 int HostTruncate(int fd, off_t length) {
   return Retry([&] { return g_host.ftruncate(fd, length); });
+}
+
+int HostReserve(int fd, off_t length) {
+  return Retry([&] { return g_host.fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length); });
+}
+
+ssize_t HostListAttributes(int fd, char* list, size_t size) {
+  return Retry([&] { return g_host.flistxattr(fd, list, size); });
+}
+
+ssize_t HostGetAttribute(int fd, const char* name, void* value, size_t size) {
+  return Retry([&] { return g_host.fgetxattr(fd, name, value, size); });
+}
+
+int HostSetAttribute(int fd, const char* name, const void* value, size_t size) {
+  return Retry([&] { return g_host.fsetxattr(fd, name, value, size, 0); });
+}
+
+int HostRemoveAttribute(int fd, const char* name) {
+  return Retry([&] { return g_host.fremovexattr(fd, name); });
 }
 
 int HostStatAt(int dir, const std::string& name, struct stat* st, int flags) {
@@ -234,6 +262,13 @@ int WriteAll(int fd, std::string_view bytes, bool (*give_up)()) {
     bytes.remove_prefix(static_cast<size_t>(n));
   }
   return 0;
+}
+
+HeldLock::HeldLock(int fd) : fd_(::fcntl(fd, F_DUPFD_CLOEXEC, 0)) {}
+
+void HeldLock::Release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 OwnedFd& OwnedFd::operator=(OwnedFd&& other) noexcept {

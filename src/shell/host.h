@@ -40,6 +40,11 @@ struct HostCalls {
   int (*clock_gettime)(clockid_t clock, timespec* now);
   int (*kill)(pid_t pid, int sig);
   int (*gethostname)(char* name, size_t size);
+  int (*fallocate)(int fd, int mode, off_t offset, off_t length);
+  ssize_t (*flistxattr)(int fd, char* list, size_t size);
+  ssize_t (*fgetxattr)(int fd, const char* name, void* value, size_t size);
+  int (*fsetxattr)(int fd, const char* name, const void* value, size_t size, int flags);
+  int (*fremovexattr)(int fd, const char* name);
   // These cannot fail.
   mode_t (*umask)(mode_t mask);
   uid_t (*geteuid)();
@@ -69,6 +74,13 @@ int HostLinkAt(int from_dir, const std::string& from, int to_dir, const std::str
                int flags);
 int HostFlock(int fd, int operation);
 int HostTruncate(int fd, off_t length);
+// fallocate with FALLOC_FL_KEEP_SIZE: room for `length` bytes from the
+// start, the size unchanged.
+int HostReserve(int fd, off_t length);
+ssize_t HostListAttributes(int fd, char* list, size_t size);
+ssize_t HostGetAttribute(int fd, const char* name, void* value, size_t size);
+int HostSetAttribute(int fd, const char* name, const void* value, size_t size);
+int HostRemoveAttribute(int fd, const char* name);
 int HostStatAt(int dir, const std::string& name, struct stat* st, int flags);
 // Follows links the kernel's way: only to choose an error code, never
 // before an open.
@@ -109,6 +121,21 @@ ssize_t ReadFully(int fd, void* buf, size_t count);
 // (a signal interrupted the last one, or cut it short): true abandons the
 // rest and gives EINTR, so that Break ends a write that blocks.
 int WriteAll(int fd, std::string_view bytes, bool (*give_up)() = nullptr);
+
+// A second descriptor of an open file, so that its flock outlives the
+// close of the first; given up at Release or destruction. Not through the
+// table: it touches no file, and a failure only gives the lock up early.
+class HeldLock {
+ public:
+  explicit HeldLock(int fd);
+  ~HeldLock() { Release(); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  void Release();
+
+ private:
+  int fd_ = -1;
+};
 
 // A descriptor closed when it goes out of scope (AT_FDCWD and -1 are not).
 struct OwnedFd {

@@ -120,6 +120,26 @@ int Ftruncate(int fd, off_t length) {
   return Hit(HostCall::kTruncate) ? -1 : g_fault.real.ftruncate(fd, length);
 }
 
+int Fallocate(int fd, int mode, off_t offset, off_t length) {
+  return Hit(HostCall::kReserve) ? -1 : g_fault.real.fallocate(fd, mode, offset, length);
+}
+
+ssize_t Flistxattr(int fd, char* list, size_t size) {
+  return Hit(HostCall::kAttribute) ? -1 : g_fault.real.flistxattr(fd, list, size);
+}
+
+ssize_t Fgetxattr(int fd, const char* name, void* value, size_t size) {
+  return Hit(HostCall::kAttribute) ? -1 : g_fault.real.fgetxattr(fd, name, value, size);
+}
+
+int Fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
+  return Hit(HostCall::kAttribute) ? -1 : g_fault.real.fsetxattr(fd, name, value, size, flags);
+}
+
+int Fremovexattr(int fd, const char* name) {
+  return Hit(HostCall::kAttribute) ? -1 : g_fault.real.fremovexattr(fd, name);
+}
+
 int FstatAt(int dir, const char* name, struct stat* st, int flags) {
   HostCall kind = (flags & AT_SYMLINK_NOFOLLOW) ? HostCall::kLstat : HostCall::kStat;
   return Hit(kind) ? -1 : g_fault.real.fstatat(dir, name, st, flags);
@@ -178,6 +198,11 @@ HostFault::HostFault() {
   counting.clock_gettime = ClockGettime;
   counting.kill = Kill;
   counting.gethostname = Gethostname;
+  counting.fallocate = Fallocate;
+  counting.flistxattr = Flistxattr;
+  counting.fgetxattr = Fgetxattr;
+  counting.fsetxattr = Fsetxattr;
+  counting.fremovexattr = Fremovexattr;
   g_host = counting;
 }
 

@@ -18,6 +18,8 @@ enum class HostCall {
   kLink,
   kLock,
   kTruncate,
+  kReserve,    // fallocate
+  kAttribute,  // listing, reading, setting or removing an extended attribute
   kAny,  // every call of the kinds above, whatever its kind
   // The probes of names, links, permissions and folders, the clock, the
   // host's name and other processes, counted only by their own kind: a

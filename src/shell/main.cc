@@ -38,6 +38,8 @@ void ShowMissingSettings() {
 }
 
 [[noreturn]] void Dispatch(const std::string& command) {
+  // Every command from here on writes files.
+  AllowRepairs();
   if (command == "/C" || command == "/c") ConfigureSettings();
   if (command == "/U" || command == "/u") UpdateSettings();
   // Before the probe below, which opens the settings file.

@@ -11,6 +11,7 @@
 
 #include "shell/file_lock.h"
 #include "shell/host.h"
+#include "shell/recovery.h"
 #include "shell/walk.h"
 
 namespace {
@@ -111,9 +112,11 @@ int OpenWalked(const WalkedPath& w, const std::string& path, ReadLock lock, off_
   if (!S_ISREG(w.st.st_mode)) RunErrorOn(kAccessDenied, path, "not a regular file", where);
   struct stat st;
   OwnedFd fd(OpenRegular(w, O_RDONLY, 0, path, &st, where));
-  if (lock == ReadLock::kShared) LockFile(fd.fd, LockKind::kShared, path, where);
   *size = st.st_size;
-  return fd.Release();
+  if (lock == ReadLock::kNone) return fd.Release();
+  LockFile(fd.fd, LockKind::kShared, path, where);
+  // A rewrite in place that was cut short is finished, or read around.
+  return RecoverForReading(w, fd.Release(), path, size, where);
 }
 
 }  // namespace

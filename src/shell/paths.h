@@ -54,7 +54,11 @@ int OpenRegular(const WalkedPath& w, int flags, mode_t mode, const std::string& 
                 struct stat* st, Where where);
 
 // Opens a DOS name read-only as a regular file (anything else is code 5):
-// the descriptor; the host path goes to `path`, the size to `size`.
+// the descriptor; the host path goes to `path`, the size to `size`. Under a
+// shared lock, a rewrite in place that was cut short is first finished or,
+// by a command that may not, read from its recovery file (recovery.h): the
+// descriptor is then that file's, at the content's start, and `size` the
+// content's. Read on from where the descriptor stands.
 int OpenForReading(const std::string& dos_name, ReadLock lock, std::string* path, off_t* size,
                    Where where);
 // The same for a host path already resolved, spelled exactly.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "shell/file_lock.h"
 #include "shell/host.h"
 #include "shell/paths.h"
 
@@ -49,6 +50,7 @@ void RecordFile::FillCache(Where where) {
   int64_t block = static_cast<int64_t>(std::max(kBlockSize, record_size_));
   int64_t start = pos_;
   if (cache_len_ > 0 && pos_ < cache_start_) start = std::max<int64_t>(0, pos_ + size - block);
+  EndIfBreak();
   cache_.resize(static_cast<size_t>(block));
   cache_len_ = 0;
   if (HostSeek(fd_, start) < 0) RunErrorForErrno(errno, path_, where);

@@ -9,10 +9,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "shell/attributes.h"
 #include "shell/content_file.h"
 #include "shell/file_lock.h"
 #include "shell/host.h"
 #include "shell/paths.h"
+#include "shell/recovery.h"
 #include "shell/signals.h"
 #include "shell/walk.h"
 
@@ -105,6 +107,9 @@ void Replacement::Begin(const std::string& dos_name, bool must_exist, Where wher
   CheckName(dos_name, where);
   WalkedPath w = WalkPath(DosToHostPath(dos_name));
   target_ = CheckTarget(w, must_exist, where);
+  // Before any sweep and before a byte is written: a rewrite in place that
+  // was cut short is finished first.
+  RecoverBeforeWriting(w, target_.path, where);
   active_ = true;
   try {
     if (!target_.in_place) {
@@ -127,13 +132,17 @@ void Replacement::Begin(const std::string& dos_name, bool must_exist, Where wher
 
 // The file the content goes to, beside the target: unnamed where the file
 // system allows it, else under a hidden name kept in the registry. False
-// when the file's group could not be the target's.
+// when the file's group, ACL or extended attributes could not be the
+// target's.
 bool Replacement::CreateBeside(WalkedPath& folder, Where where) {
-  SweepLeftovers(folder.dir.fd);
+  const int dir = folder.dir.fd;  // still this number once dir_ holds it
   AddSignalCleanup(RemoveTemporaryFilesFromSignal);
   int err = 0;
   fd_ = OpenUnnamedIn(folder.dir.fd, O_WRONLY, &err);
   if (err) AbandonFor(err, where);
+  // Hidden files named from the start are spared for a while: their lock
+  // comes just after their name.
+  SweepLeftovers(folder.dir.fd, fd_ >= 0 ? Sweep::kAll : Sweep::kSpareYoung);
   if (fd_ < 0) {
     std::string name;
     fd_ = CreateHidden(folder.dir.fd, O_WRONLY, &name);
@@ -141,7 +150,20 @@ bool Replacement::CreateBeside(WalkedPath& folder, Where where) {
     dir_ = folder.dir.Release();
     NameTemporary(name);
   }
-  return GroupKept(where);
+  return GroupKept(where) && AttributesKept(dir, folder.name, where);
+}
+
+// The old file's ACL and extended attributes on the new one; where they
+// cannot be read (a file we may not read) or set, it is written in place.
+bool Replacement::AttributesKept(int dir, const std::string& name, Where where) {
+  if (!target_.exists) return true;
+  if (HostAccessAt(dir, name, R_OK, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  int old = HostOpenAt(dir, name, O_RDONLY | O_NOFOLLOW);
+  if (old < 0) AbandonFor(errno, where);
+  int kept = CarryAttributes(old, fd_);
+  if (HostClose(old) != 0) AbandonFor(errno, where);
+  if (kept > 0) AbandonFor(kept, where);
+  return kept == 0;
 }
 
 // A non-root owner keeps the file's group only if it may give it to the new
@@ -190,9 +212,10 @@ void Replacement::Commit(Where where) {
 
 void Replacement::CommitByRename(Where where) {
   const std::string& path = target_.path;
-  if (HostFchmod(fd_, target_.mode) != 0) RunErrorForErrno(errno, path, where);
+  // The owner first: a change of owner clears the set-id bits.
   if (target_.keep_owner && HostFchown(fd_, target_.uid, target_.gid) != 0)
     RunErrorForErrno(errno, path, where);
+  if (HostFchmod(fd_, target_.mode) != 0) RunErrorForErrno(errno, path, where);
   if (SyncFailed(fd_)) RunErrorForErrno(errno, path, where);
   if (temp_name_.empty()) {
     WalkedPath w = WalkToTarget(path, where);
@@ -200,12 +223,16 @@ void Replacement::CommitByRename(Where where) {
     dir_ = w.dir.Release();
     LinkHidden(where);
   }
+  // Its lock, which tells the sweep of any other process that the hidden
+  // name is alive, is held by a second descriptor until the rename.
+  HeldLock held(fd_);
   int fd = fd_;
   fd_ = -1;
   if (HostClose(fd) != 0) RunErrorForErrno(errno, path, where);
   OwnedFd folder(OpenFolderForSync(dir_, path, where));
   if (HostRenameAt(dir_, temp_name_, dir_, target_.name) != 0) RunErrorForErrno(errno, path, where);
   ForgetTemporary();
+  held.Release();
   SyncFolder(folder.fd, path, where);
 }
 
@@ -223,21 +250,22 @@ void Replacement::LinkHidden(Where where) {
   }
 }
 
+// Never touched before the lock is held, so that a reader that takes the
+// same lock sees the old file or the new one; and never before the new
+// content is safe in a recovery file, so that a kill, a power cut or a full
+// disk loses nothing. A new file is written in place only when no file
+// beside it could be had; it is created now.
 void Replacement::CommitInPlace(Where where) {
   const std::string& path = target_.path;
   WalkedPath w = WalkToTarget(path, where);
   OwnedFd folder(OpenFolderForSync(w.dir.fd, path, where));
-  // Never truncated before the lock is held: a reader that takes the same
-  // lock sees the old file or the new one. A new file is written in place
-  // only when no file beside it could be had; it is created now.
   struct stat st;
   OwnedFd out(OpenRegular(w, O_WRONLY | O_CREAT, 0666, path, &st, where));
   LockFile(out.fd, LockKind::kExclusive, path, where);
-  if (HostTruncate(out.fd, 0) != 0) RunErrorForErrno(errno, path, where);
-  CopyGathered(fd_, out.fd, pending_, path, where);
-  if (SyncFailed(out.fd)) RunErrorForErrno(errno, path, where);
+  RecoveryFile recovery;
+  recovery.Create(w.dir.fd, out.fd, fd_, path, where);
+  recovery.WriteInto(out.fd, folder.fd, path, where);
   if (HostClose(out.Release()) != 0) RunErrorForErrno(errno, path, where);
-  SyncFolder(folder.fd, path, where);
 }
 
 void Replacement::NameTemporary(const std::string& name) {

@@ -2,10 +2,11 @@
 // until the new one is complete. The new content goes to an unnamed file
 // beside the target (a hidden name where the file system has no unnamed
 // files), which is named and renamed over the target at the commit; where
-// that would not keep the file as it is (a hard link, an owner or group
-// that cannot be kept, a folder that cannot be written), it is gathered in
-// an unnamed copy in the temporary folder and written in place at the
-// commit, under an exclusive lock. Either way the folder is synced after.
+// that would not keep the file as it is (a hard link, an owner, group, ACL
+// or extended attribute that cannot be kept, a folder that cannot be
+// written), it is gathered in an unnamed copy in the temporary folder and
+// written in place at the commit, under an exclusive lock, through a
+// recovery file (recovery.h). Either way the folder is synced after.
 // Owns the registry of hidden names and their removal, at the end of a
 // command or at a fatal signal.
 #pragma once
@@ -74,6 +75,7 @@ class Replacement {
  private:
   bool CreateBeside(WalkedPath& folder, Where where);
   bool GroupKept(Where where);
+  bool AttributesKept(int dir, const std::string& name, Where where);
   void CommitByRename(Where where);
   void CommitInPlace(Where where);
   void LinkHidden(Where where);

@@ -223,7 +223,9 @@ TEST(ReplacementTest, TheFolderIsSyncedAfterEachCommit) {
       ASSERT_EQ(link("T.ASC", "L.ASC"), 0);
     }
     HostFault fault;
-    if (c.err) fault.FailNth(HostCall::kSyncDir, 1, c.err);
+    // In place, the recovery file's folder is synced once it is made and
+    // once it is removed, around the target's.
+    if (c.err) fault.FailNth(HostCall::kSyncDir, c.hard_linked ? 2 : 1, c.err);
     Ending e = RunCommand([] {
       TextFile f;
       f.Assign("T.ASC");
@@ -231,7 +233,7 @@ TEST(ReplacementTest, TheFolderIsSyncedAfterEachCommit) {
       f.Write("new");
       f.Close();
     });
-    EXPECT_EQ(fault.Count(HostCall::kSyncDir), 1);
+    EXPECT_EQ(fault.Count(HostCall::kSyncDir), c.hard_linked && !c.code ? 3 : c.hard_linked ? 2 : 1);
     EXPECT_EQ(e.kind, c.code ? Ending::kRunError : Ending::kReturned) << e.detail;
     EXPECT_EQ(e.code, c.code);
     if (c.code) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "shell/file_lock.h"
 #include "shell/host.h"
 #include "shell/paths.h"
 #include "shell/replacement.h"
@@ -48,6 +49,7 @@ void CopyForAppend(Replacement& writer, Where where) {
     if (n == 0) break;
     writer.Write(std::string_view(block.data(), static_cast<size_t>(n)), where);
     keep -= n;
+    EndIfBreak();
   }
   if (HostClose(source.Release()) != 0) RunErrorForErrno(errno, path, where);
 }

@@ -118,6 +118,8 @@ int TextReader::PeekQuietly() { return PeekOr(nullptr); }
 int TextReader::PeekOr(const Where* where) {
   if (ended_) return -1;
   if (pos_ == len_) {
+    // Once a buffer: a line or a skip may run through a file of any size.
+    if (where) EndIfBreak();
     ssize_t n = HostRead(fd_, buf_.data(), buf_.size());
     if (n < 0 && where) RunErrorForErrno(errno, path_, *where);
     if (n <= 0) {

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <vector>
 
+#include "shell/file_lock.h"
 #include "shell/host.h"
+#include "shell/signals.h"
 #include "shell/paths.h"
 
 namespace {
@@ -30,6 +32,10 @@ std::string ReadWholeFile(std::string_view dos_name, Where where) {
     }
     bytes.append(buf.data(), static_cast<size_t>(n));
     if (static_cast<size_t>(n) < buf.size()) break;
+    if (BreakPending()) {
+      HostClose(fd);
+      EndIfBreak();
+    }
   }
   if (HostClose(fd) != 0) RunErrorForErrno(errno, path, where);
   return bytes;
