@@ -267,11 +267,12 @@ TEST(PreviewPageTest, ThePageTextIsThePlainPreview) {
     joined += (i ? "\n== " : "== ") + all.headings[i] + "\n" + all.screens[i];
   EXPECT_EQ(joined, Preview({}).out) << "the page holds what the terminal shows";
   std::set<std::string> tags(all.tags.begin(), all.tags.end());
-  EXPECT_EQ(tags, (std::set<std::string>{"html", "head", "meta", "title", "style", "body", "h2", "pre", "span"}));
+  EXPECT_EQ(tags, (std::set<std::string>{"html", "head", "meta", "title", "style", "body", "section", "h2", "div",
+                                         "pre", "span"}));
 
   ASSERT_EQ(Preview({"--html", "one.html", "avt"}).exit_code, 0);
   PageText one = ParsedText("one.html");
-  EXPECT_EQ(one.headings, std::vector<std::string>{});
+  EXPECT_EQ(one.headings, std::vector<std::string>{"MISC\\LOGON1.AVT"});
   EXPECT_EQ(one.screens, std::vector<std::string>{Preview({"AVT"}).out});
 }
 

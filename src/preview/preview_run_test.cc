@@ -135,7 +135,7 @@ TEST(PreviewRunTest, MissingOrUnreadableFilesAreRunTimeErrors) {
       {{}, 2, "RORORIDO.CFG: No such file or directory"},
       {{"ANS"}, 2, "RORORIDO.CFG: No such file or directory"},
       {{"--html", "p.html"}, 2, "RORORIDO.CFG: No such file or directory"},
-      {{"./none.ans"}, 2, "./none.ans: No such file or directory"},
+      {{"./none.ans"}, 2, "none.ans: No such file or directory"},
       {{"nowhere\\x.ans"}, 3, "nowhere/x.ans: No such file or directory"},
       {{"DIR"}, 5, "DIR: not a regular file"},
   };
@@ -171,6 +171,7 @@ TEST(PreviewRunTest, RowsWiderThanEightyColumnsAreListed) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.err,
             "rororido: wide.ans: row 2 is 81 columns wide and wraps\n"
+            "rororido: wide.ans: row 4 is 80 columns wide and its line end adds an empty row\n"
             "rororido: wide.ans: row 7 is 81 columns wide and wraps\n");
   EXPECT_EQ(run.out, Rows({"fits", std::string(80, 'a'), "a", std::string(80, 'b'), "", "",
                            std::string(79, 'c') + "d", "e"}));
