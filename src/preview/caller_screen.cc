@@ -93,28 +93,42 @@ CallerCell PenCell(const Pen& pen, uint8_t ch) {
   return CallerCell{ch, static_cast<uint8_t>(fg | (pen.bright ? 8 : 0)), bg, pen.blink};
 }
 
+void PutGlyphs(CallerScreen& s, std::string_view glyphs) {
+  for (size_t i = 0; i < glyphs.size();) {
+    // The part that fits on the cursor's row, with one pen.
+    size_t n = std::min(glyphs.size() - i, static_cast<size_t>(kCallerColumns + 1 - s.x));
+    Moved(s);
+    long row = AbsoluteRow(s, s.y);
+    if (!s.in_run) {
+      s.in_run = true;
+      s.run_row = row;
+      s.run_width = 0;
+    }
+    CallerCell cell = PenCell(s.pen, ' ');
+    if (!SameLook(cell, CallerCell{})) s.coloured = true;
+    CallerRow& here = VisibleRow(s, s.y);
+    int shown_to = 0;
+    for (size_t k = 0; k < n; ++k, ++s.x) {
+      cell.ch = static_cast<uint8_t>(glyphs[i + k]);
+      here[static_cast<size_t>(s.x - 1)] = cell;
+      if (Shows(cell)) shown_to = s.x;
+    }
+    i += n;
+    if (shown_to > 0) s.run_width = std::max(s.run_width, (row - s.run_row) * kCallerColumns + shown_to);
+    if (s.x > kCallerColumns) {
+      if (IsFramePiece(here)) EndRun(s);
+      // A run that began on an earlier row wraps, and is listed so.
+      else if (s.run_row == row) s.filled_row = row;
+      s.x = 1;
+      if (s.y < kCallerRows) ++s.y;
+      else Scroll(s);
+    }
+  }
+}
+
 void PutGlyph(CallerScreen& s, uint8_t ch) {
-  Moved(s);
-  long row = AbsoluteRow(s, s.y);
-  if (!s.in_run) {
-    s.in_run = true;
-    s.run_row = row;
-    s.run_width = 0;
-  }
-  CallerCell cell = PenCell(s.pen, ch);
-  CallerRow& here = VisibleRow(s, s.y);
-  here[static_cast<size_t>(s.x - 1)] = cell;
-  if (!SameLook(cell, CallerCell{})) s.coloured = true;
-  if (Shows(cell)) s.run_width = std::max(s.run_width, (row - s.run_row) * kCallerColumns + s.x);
-  if (++s.x > kCallerColumns) {
-    bool frame = IsFramePiece(here);
-    if (frame) EndRun(s);
-    // A run that began on an earlier row wraps, and is listed so.
-    else if (s.run_row == row) s.filled_row = row;
-    s.x = 1;
-    if (s.y < kCallerRows) ++s.y;
-    else Scroll(s);
-  }
+  char c = static_cast<char>(ch);
+  PutGlyphs(s, std::string_view(&c, 1));
 }
 
 void CarriageReturn(CallerScreen& s) {

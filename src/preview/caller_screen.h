@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <string_view>
 
 #include "shell/screen.h"
 
@@ -82,6 +83,8 @@ CallerScreen NewCallerScreen();
 // The byte at the cursor with the pen; the cursor moves on, to the next
 // row after column 80.
 void PutGlyph(CallerScreen& s, uint8_t ch);
+// The same for each byte in turn.
+void PutGlyphs(CallerScreen& s, std::string_view glyphs);
 void CarriageReturn(CallerScreen& s);
 // Next row, same column; scrolls at the bottom.
 void LineFeed(CallerScreen& s);

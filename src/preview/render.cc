@@ -129,6 +129,17 @@ void ApplyAvatar(CallerScreen& s, uint8_t code, const uint8_t* a) {
   }
 }
 
+// A byte that Text would only put on the screen.
+bool IsPlainGlyph(uint8_t c) {
+  switch (c) {
+    case kEndOfText: case kEsc: case kAvatar: case kRepeat: case '@': case '|':
+    case 0x07: case 0x08: case 0x09: case 0x0A: case 0x0C: case 0x0D:
+      return false;
+    default:
+      return true;
+  }
+}
+
 void StartCode(Rendering& r, In in) {
   r.in = in;
   r.have = 0;
@@ -241,8 +252,17 @@ bool Feed(Rendering& r, uint8_t c) {
 }  // namespace
 
 void RenderPiece(Rendering& r, std::string_view bytes) {
-  for (size_t i = 0; i < bytes.size() && r.in != In::kEnded; ++i) {
-    if (!Feed(r, At(bytes, i))) Feed(r, At(bytes, i));
+  for (size_t i = 0; i < bytes.size() && r.in != In::kEnded;) {
+    // Runs of plain glyphs go a row at a time: most of any bulletin.
+    size_t end = i;
+    while (r.in == In::kText && end < bytes.size() && IsPlainGlyph(At(bytes, end))) ++end;
+    if (end > i) {
+      PutGlyphs(r.screen, bytes.substr(i, end - i));
+      i = end;
+    } else {
+      if (!Feed(r, At(bytes, i))) Feed(r, At(bytes, i));
+      ++i;
+    }
   }
 }
 
