@@ -180,6 +180,7 @@ TEST(RenderTest, AnsiColours) {
       {"5 blinks", "\x1b[5mx", {"x"}, {"7"}, {"0"}, {"k"}},
       {"7 reverses; brightness stays on the foreground", "\x1b[31;44;7ma\x1b[1mb", {"ab"}, {"19"}, {"44"}},
       {"39 and 49 are grey and black", "\x1b[32;41m\x1b[39ma\x1b[49mb", {"ab"}, {"77"}, {"40"}},
+      {"27 is unknown to ANSI.SYS: reverse stays", "\x1b[31;44;7ma\x1b[27mb", {"ab"}, {"11"}, {"44"}},
       {"unknown codes are ignored; 38;5 blinks as on an old terminal", "\x1b[22;4;31ma\x1b[38;5;196mb",
        {"ab"}, {"44"}, {"00"}, {".k"}},
   });
