@@ -182,6 +182,43 @@ TEST(PreviewRunTest, RowsWiderThanEightyColumnsAreListed) {
                            std::string(79, 'c') + "d", "e"}));
 }
 
+// Callers with names and places of every length: the rows past 80 columns
+// wrap, and the one of exactly 80 gives the caller an empty row after it;
+// each is named, and the preview shows what the caller sees.
+TEST(PreviewRunTest, CallerRowsOfEveryWidthAreJudged) {
+  ScratchDir dir;
+  std::vector<LastOnRecord> callers;
+  for (int n = 1; n <= 36; ++n)
+    callers.push_back({n * 2777, std::string(static_cast<size_t>(n), 'N'),
+                       std::string(static_cast<size_t>(n * 30 / 36), 'C'), n % 2 ? "115200" : "Local", "23:59",
+                       static_cast<uint8_t>(n % 2)});
+  ASSERT_TRUE(MakeBbsOf(callers));
+  for (const char* form : {"ASC", "ANS", "AVT"}) {
+    BinaryRun run = Preview({form});
+    EXPECT_EQ(run.exit_code, 0) << form;
+    std::vector<std::string> rows;
+    for (size_t at = 0, nl; (nl = run.out.find('\n', at)) != std::string::npos; at = nl + 1)
+      rows.push_back(run.out.substr(at, nl - at));
+    int empty_rows = 0, wraps = 0;
+    for (size_t at = 0, nl; (nl = run.err.find('\n', at)) != std::string::npos; at = nl + 1) {
+      std::string line = run.err.substr(at, nl - at);
+      size_t row = 0;
+      ASSERT_EQ(std::sscanf(line.c_str(), "rororido: MISC\\LOGON1.%*3s: row %zu is", &row), 1) << line;
+      ASSERT_TRUE(row >= 1 && row < rows.size()) << line;
+      if (line.find("wraps") != std::string::npos) {
+        ++wraps;
+      } else {
+        ASSERT_NE(line.find(" is 80 columns wide and its line end adds an empty row"), std::string::npos) << line;
+        ++empty_rows;
+        EXPECT_EQ(rows[row - 1].size(), 80u) << form << " " << line;
+        EXPECT_EQ(rows[row], "") << form << " " << line;
+      }
+    }
+    EXPECT_EQ(empty_rows, 1) << form << "\n" << run.err;
+    EXPECT_GT(wraps, 0) << form;
+  }
+}
+
 // With the logon times of old ("03:15 pm") every caller row is 81 or 82
 // columns wide, in all three bulletins.
 TEST(PreviewRunTest, TwelveHourTimesMakeEveryCallerRowWrap) {
