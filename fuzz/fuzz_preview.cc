@@ -2,9 +2,11 @@
 // bulletin bytes. The model stays inside its bounds; the terminal text
 // holds no control byte but LF and whole SGR sequences, the plain text none
 // but LF; the page's rows are escaped text whose letters are the plain
-// preview's; every wrapped row lies inside the rows and is wider than 80.
+// preview's; every wrapped row and every doubled line end lies inside the
+// rows kept, in order, one a row; the bytes in two pieces cut anywhere give
+// the same screen.
 //
-// Input: the bulletin's bytes.
+// Input: the bulletin's bytes (the first byte also says where to cut).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,8 +28,28 @@ void CheckModel(const CallerScreen& s) {
     for (const CallerCell& c : row)
       if (c.fg > 15 || c.bg > 7) Broken("cell colour %d on %d", c.fg, c.bg);
   long all = s.dropped + static_cast<long>(s.rows.size());
-  for (const WrappedRow& w : s.wrapped)
-    if (w.row < 1 || w.row > all || w.width <= kCallerColumns) Broken("wrapped row %ld of %ld", w.row, w.width);
+  long last = s.dropped;
+  for (const WrappedRow& w : s.wrapped) {
+    if (w.row <= last || w.row > all || w.width <= kCallerColumns) Broken("wrapped row %ld of %ld", w.row, w.width);
+    last = w.row;
+  }
+  last = s.dropped;
+  for (long row : s.doubled) {
+    if (row <= last || row > all) Broken("doubled line end on row %ld", row);
+    last = row;
+  }
+}
+
+void CheckPieces(std::string_view bytes, const CallerScreen& whole) {
+  size_t cut = bytes.empty() ? 0 : static_cast<uint8_t>(bytes[0]) * bytes.size() / 256;
+  Rendering r;
+  RenderPiece(r, bytes.substr(0, cut));
+  RenderPiece(r, bytes.substr(cut));
+  FinishRendering(r);
+  const CallerScreen& s = r.screen;
+  if (s.rows != whole.rows || s.x != whole.x || s.y != whole.y || s.dropped != whole.dropped ||
+      s.wrapped != whole.wrapped || s.doubled != whole.doubled)
+    Broken("cut at %zu: another screen", cut);
 }
 
 void CheckText(const std::string& text, bool colour) {
@@ -83,10 +105,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   ShownBulletin b{"FUZZ.ANS", RenderBulletin(bytes)};
   CheckModel(b.screen);
+  CheckPieces(bytes, b.screen);
   std::string plain = PreviewRows(b.screen, false);
   CheckText(plain, false);
   CheckText(PreviewRows(b.screen, true), true);
   CheckPage(HtmlPage({b}), plain);
   WrapWarnings(b);
+  LeftOutNote(b);
   return 0;
 }

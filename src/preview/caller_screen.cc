@@ -1,5 +1,5 @@
-// The caller's terminal: cells, cursor and scrollback, and the runs of
-// text that wrap.
+// The caller's terminal: cells, cursor and scrollback, the pages a clear
+// keeps, and the runs of text that wrap.
 #include "preview/caller_screen.h"
 
 #include <algorithm>
@@ -27,8 +27,30 @@ bool Shows(const CallerCell& c) {
   return !blank || c.bg != 0;
 }
 
+long RowOf(const WrappedRow& w) { return w.row; }
+long RowOf(long row) { return row; }
+
+// Keeps `list` in order of rows with one entry a row; `keep` picks between
+// two for the same row. New entries come near the end: rows only grow, and
+// the cursor can go back only to the visible ones.
+template <typename T, typename Keep>
+void AddInOrder(std::deque<T>& list, const T& entry, Keep keep) {
+  auto at = list.end();
+  while (at != list.begin() && RowOf(*(at - 1)) > RowOf(entry)) --at;
+  if (at != list.begin() && RowOf(*(at - 1)) == RowOf(entry)) *(at - 1) = keep(*(at - 1), entry);
+  else list.insert(at, entry);
+}
+
+template <typename T>
+void DropBefore(std::deque<T>& list, long row) {
+  while (!list.empty() && RowOf(list.front()) < row) list.pop_front();
+}
+
 void EndRun(CallerScreen& s) {
-  if (s.in_run && s.run_width > kCallerColumns) s.wrapped.push_back({s.run_row, s.run_width});
+  if (s.in_run && s.run_width > kCallerColumns) {
+    AddInOrder(s.wrapped, WrappedRow{s.run_row, s.run_width},
+               [](const WrappedRow& a, const WrappedRow& b) { return a.width >= b.width ? a : b; });
+  }
   s.in_run = false;
 }
 
@@ -38,13 +60,24 @@ bool IsFramePiece(const CallerRow& row) {
   return IsFrameGlyph(row.front().ch) && IsFrameGlyph(row.back().ch);
 }
 
-void Scroll(CallerScreen& s) {
-  s.rows.push_back(BlankRow());
-  if (s.rows.size() > kCallerRowsKept) {
+// The oldest rows beyond the limit drop off the top, and what was said of
+// them goes with them.
+void KeepLimit(CallerScreen& s) {
+  while (s.rows.size() > kCallerRowsKept) {
     s.rows.pop_front();
     ++s.dropped;
   }
+  DropBefore(s.wrapped, s.dropped + 1);
+  DropBefore(s.doubled, s.dropped + 1);
 }
+
+void Scroll(CallerScreen& s) {
+  s.rows.push_back(BlankRow());
+  KeepLimit(s);
+}
+
+// The cursor leaves the place where a line end would add an empty row.
+void Moved(CallerScreen& s) { s.filled_row = 0; }
 
 }  // namespace
 
@@ -60,24 +93,42 @@ CallerCell PenCell(const Pen& pen, uint8_t ch) {
   return CallerCell{ch, static_cast<uint8_t>(fg | (pen.bright ? 8 : 0)), bg, pen.blink};
 }
 
+void PutGlyphs(CallerScreen& s, std::string_view glyphs) {
+  for (size_t i = 0; i < glyphs.size();) {
+    // The part that fits on the cursor's row, with one pen.
+    size_t n = std::min(glyphs.size() - i, static_cast<size_t>(kCallerColumns + 1 - s.x));
+    Moved(s);
+    long row = AbsoluteRow(s, s.y);
+    if (!s.in_run) {
+      s.in_run = true;
+      s.run_row = row;
+      s.run_width = 0;
+    }
+    CallerCell cell = PenCell(s.pen, ' ');
+    if (!SameLook(cell, CallerCell{})) s.coloured = true;
+    CallerRow& here = VisibleRow(s, s.y);
+    int shown_to = 0;
+    for (size_t k = 0; k < n; ++k, ++s.x) {
+      cell.ch = static_cast<uint8_t>(glyphs[i + k]);
+      here[static_cast<size_t>(s.x - 1)] = cell;
+      if (Shows(cell)) shown_to = s.x;
+    }
+    i += n;
+    if (shown_to > 0) s.run_width = std::max(s.run_width, (row - s.run_row) * kCallerColumns + shown_to);
+    if (s.x > kCallerColumns) {
+      if (IsFramePiece(here)) EndRun(s);
+      // A run that began on an earlier row wraps, and is listed so.
+      else if (s.run_row == row) s.filled_row = row;
+      s.x = 1;
+      if (s.y < kCallerRows) ++s.y;
+      else Scroll(s);
+    }
+  }
+}
+
 void PutGlyph(CallerScreen& s, uint8_t ch) {
-  long row = AbsoluteRow(s, s.y);
-  if (!s.in_run) {
-    s.in_run = true;
-    s.run_row = row;
-    s.run_width = 0;
-  }
-  CallerCell cell = PenCell(s.pen, ch);
-  CallerRow& here = VisibleRow(s, s.y);
-  here[static_cast<size_t>(s.x - 1)] = cell;
-  if (!SameLook(cell, CallerCell{})) s.coloured = true;
-  if (Shows(cell)) s.run_width = std::max(s.run_width, (row - s.run_row) * kCallerColumns + s.x);
-  if (++s.x > kCallerColumns) {
-    if (IsFramePiece(here)) EndRun(s);
-    s.x = 1;
-    if (s.y < kCallerRows) ++s.y;
-    else Scroll(s);
-  }
+  char c = static_cast<char>(ch);
+  PutGlyphs(s, std::string_view(&c, 1));
 }
 
 void CarriageReturn(CallerScreen& s) {
@@ -87,16 +138,25 @@ void CarriageReturn(CallerScreen& s) {
 
 void LineFeed(CallerScreen& s) {
   EndRun(s);
+  if (s.filled_row != 0) AddInOrder(s.doubled, s.filled_row, [](long a, long) { return a; });
+  Moved(s);
   if (s.y < kCallerRows) ++s.y;
   else Scroll(s);
 }
 
-void Backspace(CallerScreen& s) { s.x = std::max(1, s.x - 1); }
+void Backspace(CallerScreen& s) {
+  Moved(s);
+  s.x = std::max(1, s.x - 1);
+}
 
-void Tab(CallerScreen& s) { s.x = std::min(kCallerColumns, ((s.x - 1) / kTabStop + 1) * kTabStop + 1); }
+void Tab(CallerScreen& s) {
+  Moved(s);
+  s.x = std::min(kCallerColumns, ((s.x - 1) / kTabStop + 1) * kTabStop + 1);
+}
 
 void MoveCursorTo(CallerScreen& s, int x, int y) {
   EndRun(s);
+  Moved(s);
   s.x = std::clamp(x, 1, kCallerColumns);
   s.y = std::clamp(y, 1, kCallerRows);
 }
@@ -111,15 +171,35 @@ void SaveCursor(CallerScreen& s) {
 void RestoreCursor(CallerScreen& s) { MoveCursorTo(s, s.saved_x, s.saved_y); }
 
 void ClearVisible(CallerScreen& s) {
+  EndRun(s);
   CallerRow blank = BlankRow(PenCell(s.pen, ' '));
-  for (int y = 1; y <= kCallerRows; ++y) VisibleRow(s, y) = blank;
+  size_t top = static_cast<size_t>(std::max(0L, s.page_top - s.dropped - 1));
+  bool shown = false;
+  for (size_t r = top; r < s.rows.size() && !shown; ++r) shown = RowExtent(s.rows[r]) > 0;
+  if (shown) {
+    while (RowExtent(s.rows.back()) == 0) s.rows.pop_back();
+    long last = s.dropped + static_cast<long>(s.rows.size());
+    while (!s.doubled.empty() && s.doubled.back() > last) s.doubled.pop_back();
+    s.rows.push_back(SeparatorRow());
+    for (int y = 1; y <= kCallerRows; ++y) s.rows.push_back(blank);
+    KeepLimit(s);
+    s.page_top = AbsoluteRow(s, 1);
+  } else {
+    for (int y = 1; y <= kCallerRows; ++y) VisibleRow(s, y) = blank;
+  }
   MoveCursorTo(s, 1, 1);
 }
 
-void ClearToRowEnd(CallerScreen& s) {
-  CallerRow& row = VisibleRow(s, s.y);
-  for (int x = s.x; x <= kCallerColumns; ++x) row[static_cast<size_t>(x - 1)] = PenCell(s.pen, ' ');
+void EraseCells(CallerScreen& s, int x1, int y1, int x2, int y2) {
+  CallerCell blank = PenCell(s.pen, ' ');
+  for (int y = y1; y <= y2; ++y) {
+    CallerRow& row = VisibleRow(s, y);
+    int from = y == y1 ? x1 : 1, to = y == y2 ? x2 : kCallerColumns;
+    for (int x = from; x <= to; ++x) row[static_cast<size_t>(x - 1)] = blank;
+  }
 }
+
+void ClearToRowEnd(CallerScreen& s) { EraseCells(s, s.x, s.y, kCallerColumns, s.y); }
 
 void EndOfText(CallerScreen& s) { EndRun(s); }
 
@@ -138,3 +218,5 @@ size_t ShownRowCount(const CallerScreen& s) {
   while (count > 0 && RowExtent(s.rows[count - 1]) == 0) --count;
   return count;
 }
+
+CallerRow SeparatorRow() { return BlankRow(CallerCell{kSeparatorGlyph, kSeparatorColour, 0, false}); }

@@ -1,23 +1,28 @@
 // The model of a caller's terminal that a bulletin is shown on: 80 columns,
 // 25 visible rows with the scrollback above them, a pen and a cursor. A
 // character written into column 80 moves the cursor to the next row at
-// once, as the DOS console does.
+// once, as the DOS console does. A clear of the screen keeps the page it
+// clears above, under a separator row, as the caller saw it.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <vector>
+#include <string_view>
 
 #include "shell/screen.h"
 
 constexpr int kCallerColumns = 80;
 constexpr int kCallerRows = 25;
-// Rows kept in all, the visible ones included; beyond that the oldest rows
-// drop off the top, as from a terminal's scrollback, so that no input can
-// make the model grow without bound.
+// Rows kept in all, the visible ones included, kept pages and separators
+// too; beyond that the oldest rows drop off the top, as from a terminal's
+// scrollback, so that no input can make the model grow without bound.
 constexpr size_t kCallerRowsKept = 10000;
+// The separator row under a page that was cleared: 80 of these, in dark
+// grey on black.
+constexpr uint8_t kSeparatorGlyph = 0xC4;
+constexpr uint8_t kSeparatorColour = 8;
 
 // One character cell: a code page 437 byte and how it shows.
 struct CallerCell {
@@ -42,6 +47,7 @@ struct Pen {
 // A run of text that went on past column 80. A row filled to column 80
 // that starts and ends with a frame glyph (B0-DF: shades, box drawing,
 // blocks) is a piece of a frame, drawn to wrap: a row of its own.
+// Such frame rows are never listed, here or among the doubled line ends.
 struct WrappedRow {
   long row = 0;    // where it starts, from 1, over all the rows shown
   long width = 0;  // columns from column 1 of that row to its last visible cell
@@ -61,7 +67,14 @@ struct CallerScreen {
   bool in_run = false;
   long run_row = 0;
   long run_width = 0;
-  std::vector<WrappedRow> wrapped;
+  // In order of rows, one for each row (the widest run), and only for the
+  // rows still kept: bounded as the rows are.
+  std::deque<WrappedRow> wrapped;
+  // Rows filled to column 80 and then given a line end, which leaves the
+  // caller an empty row after them; in order, one each, the rows kept.
+  std::deque<long> doubled;
+  long filled_row = 0;  // the row just filled to column 80, until the cursor moves; 0 for none
+  long page_top = 1;    // where the page since the last clear starts, from 1
 };
 
 // 25 blank rows, the cursor home, the pen grey on black.
@@ -70,6 +83,8 @@ CallerScreen NewCallerScreen();
 // The byte at the cursor with the pen; the cursor moves on, to the next
 // row after column 80.
 void PutGlyph(CallerScreen& s, uint8_t ch);
+// The same for each byte in turn.
+void PutGlyphs(CallerScreen& s, std::string_view glyphs);
 void CarriageReturn(CallerScreen& s);
 // Next row, same column; scrolls at the bottom.
 void LineFeed(CallerScreen& s);
@@ -82,8 +97,13 @@ void MoveCursorTo(CallerScreen& s, int x, int y);
 void MoveCursorBy(CallerScreen& s, int dx, int dy);
 void SaveCursor(CallerScreen& s);
 void RestoreCursor(CallerScreen& s);
-// Blanks the visible rows with the pen's background; the cursor goes home.
+// Clears the screen: a page on which anything showed stays above, to its
+// last row that shows, with the separator row under it; then 25 rows blank
+// with the pen's background, and the cursor goes home.
 void ClearVisible(CallerScreen& s);
+// Blanks visible cells with the pen's background, from (x1, y1) to (x2, y2)
+// in reading order, both included; the cursor stays.
+void EraseCells(CallerScreen& s, int x1, int y1, int x2, int y2);
 // Blanks from the cursor to column 80; the cursor stays.
 void ClearToRowEnd(CallerScreen& s);
 // The input is over: the last run of text is judged.
@@ -97,3 +117,5 @@ bool SameLook(const CallerCell& a, const CallerCell& b);
 int RowExtent(const CallerRow& row);
 // Rows up to the last one with a cell that shows.
 size_t ShownRowCount(const CallerScreen& s);
+// The separator row's cells.
+CallerRow SeparatorRow();

@@ -24,9 +24,12 @@ constexpr std::string_view kHead =
     "body { margin: 16px; background: #202020; color: #aaaaaa;\n"
     "  font: 16px/18px \"DejaVu Sans Mono\", \"Liberation Mono\", Menlo, Consolas, \"Courier New\", "
     "monospace; }\n"
-    "h2 { font: inherit; margin: 16px 0 4px; }\n"
+    "h2 { font: inherit; margin: 16px 0 4px; overflow-wrap: anywhere; }\n"
+    // On a narrow screen the 80 columns scroll inside their own box, and
+    // the rest of the page keeps to the screen's width.
+    "div.box { max-width: 100%; overflow-x: auto; }\n"
     "pre.screen { margin: 0; width: 80ch; background: #000000; color: #aaaaaa; font: inherit;\n"
-    "  font-variant-ligatures: none; }\n"
+    "  font-variant-ligatures: none; print-color-adjust: exact; -webkit-print-color-adjust: exact; }\n"
     // A run's background fills the whole row height, as a cell's does.
     "pre.screen span { display: inline-block; vertical-align: top; }\n";
 
@@ -35,7 +38,8 @@ constexpr std::string_view kHead =
 constexpr std::string_view kBlinkStyle =
     ".k { animation: blink 1s step-end -0.5s infinite; }\n"
     "@keyframes blink { 50% { color: transparent; } }\n"
-    "@media (prefers-reduced-motion: reduce) { .k { animation: none; } }\n"
+    "@media print, (prefers-reduced-motion: reduce) { .k { animation: none; } }\n"
+    "@media print { div.box { overflow: visible; } }\n"
     "</style>\n"
     "</head>\n"
     "<body>\n";
@@ -83,17 +87,15 @@ std::string HtmlPage(const std::vector<ShownBulletin>& bulletins) {
   }
   out += kBlinkStyle;
   for (const ShownBulletin& b : bulletins) {
-    if (bulletins.size() > 1) {
-      out += "<h2>";
-      for (char c : b.name) AppendEscaped(out, static_cast<uint8_t>(c));
-      out += "</h2>\n";
-    }
+    out += "<section>\n<h2>";
+    for (char c : b.name) AppendEscaped(out, static_cast<uint8_t>(c));
+    out += "</h2>\n";
     // The parser drops one line end right after <pre>: this one, so that
     // an empty first row stays.
-    out += "<pre class=\"screen\">\n";
+    out += "<div class=\"box\"><pre class=\"screen\">\n";
     size_t count = ShownRowCount(b.screen);
     for (size_t r = 0; r < count; ++r) AppendRow(out, b.screen.rows[r]);
-    out += "</pre>\n";
+    out += "</pre></div>\n</section>\n";
   }
   out += kEnd;
   return out;

@@ -10,10 +10,12 @@
 // The 16 PC colours as the VGA shows them, "#rrggbb".
 extern const char* const kVgaPalette[16];
 
-// The page: no script, no external asset. Each bulletin is a <pre> whose
-// text is exactly its plain preview (PreviewRows without colour); runs of
-// cells that are not grey on black are <span>s with classes fN (colour),
-// bN (background) and k (blink, steady where reduced motion is asked
-// for). Every byte of a bulletin or a name is text, escaped, never markup.
-// With several bulletins each has an <h2> with its name above it.
+// The page: no script, no external asset. Each bulletin is a <section>
+// with an <h2> of its name and a <pre> whose text is exactly its plain
+// preview (PreviewRows without colour), in a box of its own that scrolls
+// sideways where the page is narrower than 80 columns; runs of cells that
+// are not grey on black are <span>s with classes fN (colour), bN
+// (background) and k (blink, steady in print and where reduced motion is
+// asked for). Every byte of a bulletin or a name is text, escaped, never
+// markup.
 std::string HtmlPage(const std::vector<ShownBulletin>& bulletins);

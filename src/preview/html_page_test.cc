@@ -67,8 +67,10 @@ TEST(HtmlPageTest, SelfContainedWithTheVgaColours) {
     }
   }
   EXPECT_NE(page.find(".k { animation: blink 1s step-end -0.5s infinite; }"), std::string::npos);
-  EXPECT_NE(page.find("@media (prefers-reduced-motion: reduce) { .k { animation: none; } }"),
+  EXPECT_NE(page.find("@media print, (prefers-reduced-motion: reduce) { .k { animation: none; } }"),
             std::string::npos);
+  // A narrow page scrolls the screen in its box, not the page.
+  EXPECT_NE(page.find("div.box { max-width: 100%; overflow-x: auto; }"), std::string::npos);
   EXPECT_NE(page.find("width: 80ch;"), std::string::npos);
   EXPECT_NE(page.find("monospace;"), std::string::npos);
 }
@@ -109,17 +111,29 @@ TEST(HtmlPageTest, EveryByteIsEscapedText) {
   }
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_NE(page.find("&lt;script&gt;alert('&amp;amp;')&lt;/script&gt;\"&lt;!--x--&gt;"), std::string::npos);
-  EXPECT_NE(page.find("<h2>&lt;b&gt;one&lt;/b&gt;&amp;.ANS</h2>\n<pre"), std::string::npos);
-  EXPECT_NE(page.find("<h2>two</h2>\n<pre"), std::string::npos);
+  EXPECT_NE(page.find("<h2>&lt;b&gt;one&lt;/b&gt;&amp;.ANS</h2>\n<div class=\"box\"><pre"), std::string::npos);
+  EXPECT_NE(page.find("<h2>two</h2>\n<div class=\"box\"><pre"), std::string::npos);
 }
 
-TEST(HtmlPageTest, HeadingsOnlyWhenSeveral) {
-  EXPECT_EQ(HtmlPage({Shown("ONE.ANS", "x")}).find("<h2>"), std::string::npos);
+// Each bulletin is a section under a heading of its name, one alone too.
+TEST(HtmlPageTest, EachBulletinUnderItsName) {
+  EXPECT_NE(HtmlPage({Shown("ONE.ANS", "x")}).find("<section>\n<h2>ONE.ANS</h2>\n<div class=\"box\"><pre class=\"screen\">\n"
+                                                  "x\n</pre></div>\n</section>\n</body>"),
+            std::string::npos);
   std::string page = HtmlPage({Shown("A.ASC", "a"), Shown("A.ANS", "b"), Shown("A.AVT", "c")});
   size_t asc = page.find("<h2>A.ASC</h2>"), ans = page.find("<h2>A.ANS</h2>"), avt = page.find("<h2>A.AVT</h2>");
   ASSERT_NE(asc, std::string::npos);
   EXPECT_TRUE(asc < ans && ans < avt && avt != std::string::npos);
   EXPECT_EQ(PreBodies(page), (std::vector<std::string>{"a\n", "b\n", "c\n"}));
+}
+
+// A cleared page stays above the next on the page too, under the
+// separator row.
+TEST(HtmlPageTest, EveryPageUnderItsSeparator) {
+  std::string sep;
+  for (int i = 0; i < 80; ++i) sep += "─";
+  EXPECT_EQ(PreBodies(HtmlPage({Shown("P.ANS", "|12one\x1b[2J\x1b[0mtwo")})),
+            std::vector<std::string>{"<span class=\"f12\">one</span>\n<span class=\"f8\">" + sep + "</span>\ntwo\n"});
 }
 
 }  // namespace

@@ -6,9 +6,20 @@
                                           element name, one a line), and for
                                           the n-th <h2> and <pre> OUTDIR/h2-n
                                           and OUTDIR/pre-n with their text
+  page_probe.py measuring PAGE WIDTH OUT.html
+                                          a page that shows PAGE in a frame
+                                          WIDTH pixels wide (a browser's
+                                          window is never that narrow) and,
+                                          once it is laid out, adds the
+                                          widths that matter as the text of
+                                          <div id="measures">, one
+                                          "name value" a line
+  page_probe.py measures DOM.html OUT     from a DOM dump of that page: the
+                                          lines, in the file OUT
 
 Standard library only (zlib for the PNG).
 """
+import html
 import html.parser
 import os
 import struct
@@ -88,6 +99,36 @@ class Texts(html.parser.HTMLParser):
             self.blocks[-1][1] += data
 
 
+# Widths in CSS pixels, in the frame: its viewport, the page's own scroll
+# width, and for each <h2> and each screen's box its right edge and, for
+# the box, its visible and scrolled widths.
+MEASURING = """<!DOCTYPE html>
+<html><head><meta charset="utf-8"></head>
+<body style="margin: 0">
+<iframe id="page" style="border: 0; width: %dpx; height: 800px" srcdoc="%s"></iframe>
+<script>
+window.addEventListener("load", function () {
+  var w = document.getElementById("page").contentWindow, d = w.document;
+  var lines = ["viewport " + w.innerWidth, "page " + d.documentElement.scrollWidth];
+  d.querySelectorAll("h2").forEach(function (h, i) {
+    lines.push("h2-" + (i + 1) + "-right " + Math.ceil(h.getBoundingClientRect().right));
+  });
+  d.querySelectorAll("div.box").forEach(function (b, i) {
+    var n = "box-" + (i + 1);
+    lines.push(n + "-right " + Math.ceil(b.getBoundingClientRect().right));
+    lines.push(n + "-visible " + b.clientWidth);
+    lines.push(n + "-scrolled " + b.scrollWidth);
+  });
+  var out = document.createElement("div");
+  out.id = "measures";
+  out.textContent = lines.join("\\n") + "\\n";
+  document.body.appendChild(out);
+});
+</script>
+</body></html>
+"""
+
+
 def main():
     if len(sys.argv) == 4 and sys.argv[1] == "pixels":
         width, height, rgb = read_png(sys.argv[2])
@@ -110,6 +151,17 @@ def main():
             with open(os.path.join(sys.argv[3], "%s-%d" % (tag, counts[tag])), "w", encoding="utf-8",
                       newline="") as f:
                 f.write(text)
+    elif len(sys.argv) == 5 and sys.argv[1] == "measuring":
+        with open(sys.argv[2], encoding="utf-8") as f:
+            page = f.read()
+        with open(sys.argv[4], "w", encoding="utf-8", newline="") as f:
+            f.write(MEASURING % (int(sys.argv[3]), html.escape(page, quote=True)))
+    elif len(sys.argv) == 4 and sys.argv[1] == "measures":
+        with open(sys.argv[2], encoding="utf-8") as f:
+            dom = f.read()
+        start = dom.index('<div id="measures">') + len('<div id="measures">')
+        with open(sys.argv[3], "w", encoding="utf-8", newline="") as f:
+            f.write(html.unescape(dom[start:dom.index("</div>", start)]))
     else:
         raise SystemExit(__doc__)
 

@@ -3,6 +3,7 @@
 #include "preview/preview.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -31,13 +32,24 @@ std::vector<std::string> BulletinNames(const PreviewRequest& r) {
   return names;
 }
 
-ShownBulletin Shown(const std::string& name) { return {name, RenderBulletin(ReadWholeFile(name))}; }
-
 // Break (Ctrl-C, SIGTERM, SIGHUP) ends the preview as it ends every
 // command, with nothing drawn on the console; a page not yet replaced
 // stays as it was.
 void CheckBreak() {
   if (BreakPending()) throw BreakEnd{};
+}
+
+// Read a buffer at a time, so that a bulletin of any size takes no more
+// memory than the rows the preview keeps, and Break is seen between
+// buffers.
+ShownBulletin Shown(const std::string& name) {
+  Rendering r;
+  ReadFileInPieces(name, [&](std::string_view piece) {
+    RenderPiece(r, piece);
+    CheckBreak();
+  });
+  FinishRendering(r);
+  return {name, std::move(r.screen)};
 }
 
 // A reader that went away (a pager quit) is no failure; a full disk is.
@@ -51,8 +63,14 @@ void WriteOutput(std::string_view bytes) {
   CheckBreak();
 }
 
+std::string NarrowTerminalNote(int columns) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "rororido: this terminal is %d columns wide: rows of 80 wrap here\n", columns);
+  return buf;
+}
+
 // Warnings are a diagnostic, like the console's output: they never fail.
-void Warn(const ShownBulletin& b) { WriteAll(2, WrapWarnings(b)); }
+void Warn(const ShownBulletin& b) { WriteAll(2, LeftOutNote(b) + WrapWarnings(b)); }
 
 }  // namespace
 
@@ -78,12 +96,15 @@ void RunPreview(const std::vector<std::string>& args) {
     page.Close();
     EndProcess(0);
   }
-  bool colour = !r.plain && StandardOutputIsTerminal() && !NoColorRequested();
+  bool terminal = StandardOutputIsTerminal();
+  bool colour = !r.plain && terminal && !NoColorRequested() && !DumbTerminal();
   for (size_t i = 0; i < names.size(); ++i) {
     // Each bulletin goes out, then its warnings, before the next is read.
     ShownBulletin b = Shown(names[i]);
     WriteOutput((names.size() > 1 ? PreviewHeading(b.name, i == 0) : "") + PreviewRows(b.screen, colour));
     Warn(b);
   }
+  int columns = terminal ? StandardOutputColumns() : 0;
+  if (columns > 0 && columns < kCallerColumns) WriteAll(2, NarrowTerminalNote(columns));
   EndProcess(0);
 }

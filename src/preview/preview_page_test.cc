@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "preview/preview_fixture.h"
 
@@ -162,12 +163,22 @@ CellLook LookOf(const Shot& shot, const Grid& g, int column, int row) {
   return look;
 }
 
+void ExpectSampleColours(const Shot& shot);
+
+// On a narrow window and on a wide one: the grid at its own size, its
+// cells in the caller's colours.
 TEST(PreviewPageTest, ScreenshotShowsTheSampleInTheCallersColours) {
   REQUIRE_CHROMIUM();
   ScratchDir dir;
   ASSERT_TRUE(MakeSampleBbs());
   ASSERT_EQ(Preview({"--html", "page.html", "ANS"}).exit_code, 0);
-  Shot shot = Screenshot("page.html", 840, 560);
+  for (int width : {840, 1280}) {
+    SCOPED_TRACE(std::to_string(width) + " pixels wide");
+    ExpectSampleColours(Screenshot("page.html", width, 600));
+  }
+}
+
+void ExpectSampleColours(const Shot& shot) {
   ASSERT_GT(shot.width, 0);
   Grid g = FindGrid(shot, 6);  // the frame
   ASSERT_TRUE(g.found);
@@ -267,11 +278,12 @@ TEST(PreviewPageTest, ThePageTextIsThePlainPreview) {
     joined += (i ? "\n== " : "== ") + all.headings[i] + "\n" + all.screens[i];
   EXPECT_EQ(joined, Preview({}).out) << "the page holds what the terminal shows";
   std::set<std::string> tags(all.tags.begin(), all.tags.end());
-  EXPECT_EQ(tags, (std::set<std::string>{"html", "head", "meta", "title", "style", "body", "h2", "pre", "span"}));
+  EXPECT_EQ(tags, (std::set<std::string>{"html", "head", "meta", "title", "style", "body", "section", "h2", "div",
+                                         "pre", "span"}));
 
   ASSERT_EQ(Preview({"--html", "one.html", "avt"}).exit_code, 0);
   PageText one = ParsedText("one.html");
-  EXPECT_EQ(one.headings, std::vector<std::string>{});
+  EXPECT_EQ(one.headings, std::vector<std::string>{"MISC\\LOGON1.AVT"});
   EXPECT_EQ(one.screens, std::vector<std::string>{Preview({"AVT"}).out});
 }
 
@@ -285,6 +297,66 @@ TEST(PreviewPageTest, ACallersScriptIsText) {
   EXPECT_EQ(text.screens[0], Preview({"ANS"}).out);
   EXPECT_NE(text.screens[0].find("<script>x()</script>    </pre><h1>&amp;"), std::string::npos) << text.screens[0];
   for (const std::string& tag : text.tags) EXPECT_TRUE(tag != "script" && tag != "h1") << tag;
+}
+
+// The widths the browser laid the page out at, by name (page_probe.py).
+std::map<std::string, int> Measures(const std::string& page, int width) {
+  std::string copy = "measuring-" + page;
+  ToolRun make = RunTool({"python3", ProbeScript(), "measuring", page, std::to_string(width), copy});
+  EXPECT_EQ(make.status, 0) << make.out;
+  Chromium({"--dump-dom", "--virtual-time-budget=10000", "--window-size=" + std::to_string(width + 100) + ",900"},
+           copy, ScratchPath("measured.html"));
+  ToolRun probe = RunTool({"python3", ProbeScript(), "measures", "measured.html", "measures.txt"});
+  EXPECT_EQ(probe.status, 0) << probe.out;
+  std::map<std::string, int> widths;
+  std::istringstream lines(ReadFileBytes("measures.txt"));
+  std::string name;
+  int value = 0;
+  while (lines >> name >> value) widths[name] = value;
+  return widths;
+}
+
+// On a phone the page itself never scrolls sideways: the headings keep to
+// its width, and each 80-column screen scrolls in its own box; on a wide
+// window nothing scrolls.
+TEST(PreviewPageTest, OnAPhoneOnlyTheScreensScrollSideways) {
+  REQUIRE_CHROMIUM();
+  ScratchDir dir;
+  ASSERT_TRUE(MakeSampleBbs());
+  ASSERT_EQ(Preview({"--html", "all.html"}).exit_code, 0);
+  for (int width : {390, 1280}) {
+    SCOPED_TRACE(std::to_string(width) + " pixels wide");
+    std::map<std::string, int> m = Measures("all.html", width);
+    ASSERT_EQ(m["viewport"], width);
+    EXPECT_LE(m["page"], width) << "the page scrolls sideways";
+    for (int n = 1; n <= 3; ++n) {
+      std::string h2 = "h2-" + std::to_string(n), box = "box-" + std::to_string(n);
+      ASSERT_TRUE(m.count(h2 + "-right") && m.count(box + "-right")) << n;
+      EXPECT_LE(m[h2 + "-right"], width) << h2;
+      EXPECT_LE(m[box + "-right"], width) << box;
+      if (width == 390) {
+        EXPECT_GT(m[box + "-scrolled"], m[box + "-visible"]) << box << ": the screen scrolls in its box";
+      } else {
+        EXPECT_EQ(m[box + "-scrolled"], m[box + "-visible"]) << box;
+      }
+    }
+  }
+}
+
+// A bulletin of two pages, both on the page, the separator between them.
+TEST(PreviewPageTest, EveryPageOnThePage) {
+  REQUIRE_CHROMIUM();
+  ScratchDir dir;
+  WriteFileBytes("two.ans", "\x1b[2J\x1b[1;31mone\r\n\x1b[0m@9\x1b[2Jtwo\r\n");
+  WriteFileBytes("two.avt", "\x0C\x16\x01\x0Cone\r\n@9\x0Ctwo\r\n");
+  for (const char* name : {"two.ans", "two.avt"}) {
+    ASSERT_EQ(Preview({"--html", "two.html", name}).exit_code, 0);
+    PageText text = ParsedText("two.html");
+    std::string sep;
+    for (int i = 0; i < 80; ++i) sep += "─";
+    EXPECT_EQ(text.screens, std::vector<std::string>{"one\n[Pause] Press any key to continue...\n" + sep + "\ntwo\n"}) << name;
+    EXPECT_EQ(text.headings, std::vector<std::string>{name});
+  }
 }
 
 }  // namespace

@@ -2,9 +2,14 @@
 // pipe, its argument forms and failures, the warnings, and the page file.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -155,7 +160,7 @@ TEST(PreviewRunTest, MissingOrUnreadableFilesAreRunTimeErrors) {
       {{}, 2, "RORORIDO.CFG: No such file or directory"},
       {{"ANS"}, 2, "RORORIDO.CFG: No such file or directory"},
       {{"--html", "p.html"}, 2, "RORORIDO.CFG: No such file or directory"},
-      {{"./none.ans"}, 2, "./none.ans: No such file or directory"},
+      {{"./none.ans"}, 2, "none.ans: No such file or directory"},
       {{"nowhere\\x.ans"}, 3, "nowhere/x.ans: No such file or directory"},
       {{"DIR"}, 5, "DIR: not a regular file"},
   };
@@ -191,9 +196,47 @@ TEST(PreviewRunTest, RowsWiderThanEightyColumnsAreListed) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.err,
             "rororido: wide.ans: row 2 is 81 columns wide and wraps\n"
+            "rororido: wide.ans: row 4 is 80 columns wide and its line end adds an empty row\n"
             "rororido: wide.ans: row 7 is 81 columns wide and wraps\n");
   EXPECT_EQ(run.out, Rows({"fits", std::string(80, 'a'), "a", std::string(80, 'b'), "", "",
                            std::string(79, 'c') + "d", "e"}));
+}
+
+// Callers with names and places of every length: the rows past 80 columns
+// wrap, and the one of exactly 80 gives the caller an empty row after it;
+// each is named, and the preview shows what the caller sees.
+TEST(PreviewRunTest, CallerRowsOfEveryWidthAreJudged) {
+  ScratchDir dir;
+  std::vector<LastOnRecord> callers;
+  for (int n = 1; n <= 36; ++n)
+    callers.push_back({n * 2777, std::string(static_cast<size_t>(n), 'N'),
+                       std::string(static_cast<size_t>(n * 30 / 36), 'C'), n % 2 ? "115200" : "Local", "23:59",
+                       static_cast<uint8_t>(n % 2)});
+  ASSERT_TRUE(MakeBbsOf(callers));
+  for (const char* form : {"ASC", "ANS", "AVT"}) {
+    BinaryRun run = Preview({form});
+    EXPECT_EQ(run.exit_code, 0) << form;
+    std::vector<std::string> rows;
+    for (size_t at = 0, nl; (nl = run.out.find('\n', at)) != std::string::npos; at = nl + 1)
+      rows.push_back(run.out.substr(at, nl - at));
+    int empty_rows = 0, wraps = 0;
+    for (size_t at = 0, nl; (nl = run.err.find('\n', at)) != std::string::npos; at = nl + 1) {
+      std::string line = run.err.substr(at, nl - at);
+      size_t row = 0;
+      ASSERT_EQ(std::sscanf(line.c_str(), "rororido: MISC\\LOGON1.%*3s: row %zu is", &row), 1) << line;
+      ASSERT_TRUE(row >= 1 && row < rows.size()) << line;
+      if (line.find("wraps") != std::string::npos) {
+        ++wraps;
+      } else {
+        ASSERT_NE(line.find(" is 80 columns wide and its line end adds an empty row"), std::string::npos) << line;
+        ++empty_rows;
+        EXPECT_EQ(rows[row - 1].size(), 80u) << form << " " << line;
+        EXPECT_EQ(rows[row], "") << form << " " << line;
+      }
+    }
+    EXPECT_EQ(empty_rows, 1) << form << "\n" << run.err;
+    EXPECT_GT(wraps, 0) << form;
+  }
 }
 
 // With the logon times of old ("03:15 pm") every caller row is 81 or 82
@@ -328,6 +371,151 @@ TEST(PreviewRunTest, BreakEndsThePreviewWith255) {
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 255);
+}
+
+// Multi-page bulletins, as sysops draw them: every page shows, each under
+// the separator row of the clear that ended the one before.
+TEST(PreviewRunTest, EveryPageOfATwoPageBulletin) {
+  ScratchDir dir;
+  std::string sep = Line("─", 80);
+  WriteFileBytes("two.ans", "\x1b[0m\x1b[2J\x1b[1;33mPage one\r\n\x1b[0mfirst@9\x1b[2J\x1b[HPage two\r\nsecond\r\n");
+  WriteFileBytes("two.avt", "\x0C\x16\x01\x0EPage one\r\n\x16\x01\x07" "first\r\n@9\x0CPage two\r\nsecond\r\n");
+  const std::string pause = "[Pause] Press any key to continue...";
+  for (const char* name : {"two.ans", "two.avt"}) {
+    BinaryRun run = Preview({"--plain", name});
+    EXPECT_EQ(run.exit_code, 0) << name;
+    EXPECT_EQ(run.out, Rows({"Page one", "first", pause, sep, "Page two", "second"})) << name;
+    EXPECT_EQ(run.err, "") << name;
+  }
+}
+
+TEST(PreviewRunTest, AFullRowEndedByALineEndIsWarned) {
+  ScratchDir dir;
+  std::string frame = "\xDA" + std::string(78, '\xC4') + "\xBF\r\n";
+  WriteFileBytes("full.ans", "|14" + std::string(80, '=') + "\r\n" + frame + "next\r\n");
+  BinaryRun run = Preview({"full.ans"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, Rows({std::string(80, '='), "", "┌" + Line("─", 78) + "┐", "", "next"}));
+  EXPECT_EQ(run.err, "rororido: full.ans: row 1 is 80 columns wide and its line end adds an empty row\n")
+      << "a frame row fills its row on purpose";
+}
+
+TEST(PreviewRunTest, RowsBeyondTheScrollbackAreCounted) {
+  ScratchDir dir;
+  std::string rows;
+  for (int i = 1; i <= 10050; ++i) rows += "row " + std::to_string(i) + "\r\n";
+  WriteFileBytes("tall.ans", rows);
+  BinaryRun run = Preview({"tall.ans"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, "rororido: tall.ans: the first 51 rows are left out (the preview keeps the last 10000)\n");
+  EXPECT_EQ(run.out.rfind("row 52\nrow 53\n", 0), 0u);
+  EXPECT_EQ(run.out.substr(run.out.size() - 10), "row 10050\n");
+}
+
+// The preview started with standard output and error to files.
+pid_t StartPreview(const std::string& bulletin) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int out = open("out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open("err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(err, 2);
+    execl(BinaryPath().c_str(), BinaryPath().c_str(), "--preview", bulletin.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// How a process ended, and its peak resident memory in KiB.
+struct Ended {
+  int status = 0;
+  long peak_kib = 0;
+};
+Ended WaitFor(pid_t pid) {
+  Ended e;
+  rusage usage{};
+  while (wait4(pid, &e.status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  e.peak_kib = usage.ru_maxrss;
+  return e;
+}
+
+// A bulletin of `size` bytes, sparse but for its tail: 12000 rows of text,
+// more than the preview keeps, so that its screen is the tail's alone.
+std::string TailRows() {
+  std::string tail;
+  for (int i = 0; i < 12000; ++i) tail += "|14row |10" + std::to_string(i) + " |11of the tail\r\n";
+  return tail;
+}
+void WriteSparseBulletin(const std::string& name, off_t size, const std::string& tail) {
+  int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, size), 0);
+  ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), size - static_cast<off_t>(tail.size())),
+            static_cast<ssize_t>(tail.size()));
+  close(fd);
+}
+
+constexpr off_t kGiB = off_t{1} << 30;
+
+// A bulletin of gigabytes is read a buffer at a time: the preview takes no
+// more memory than for the rows it keeps.
+TEST(PreviewRunTest, AMultiGigabyteBulletinTakesTheMemoryOfASmallOne) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers keep freed memory for a while: resident memory says nothing there";
+#endif
+  ScratchDir dir;
+  std::string tail = TailRows();
+  WriteFileBytes("small.ans", tail);
+  WriteSparseBulletin("big.ans", 2 * kGiB + 12345, tail);
+  Ended small = WaitFor(StartPreview("small.ans"));
+  ASSERT_TRUE(WIFEXITED(small.status) && WEXITSTATUS(small.status) == 0);
+  std::string small_out = ReadFileBytes("out");
+  Ended big = WaitFor(StartPreview("big.ans"));
+  ASSERT_TRUE(WIFEXITED(big.status) && WEXITSTATUS(big.status) == 0);
+  EXPECT_TRUE(ReadFileBytes("out") == small_out) << "the same last rows";
+  EXPECT_NE(ReadFileBytes("err").find("rows are left out"), std::string::npos);
+  EXPECT_LT(big.peak_kib - small.peak_kib, 16 * 1024) << small.peak_kib << " KiB for the small one, "
+                                                       << big.peak_kib << " KiB for the big one";
+}
+
+// What the process has read so far, from /proc.
+long BytesRead(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  long value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return -1;
+}
+
+// Break while the preview reads a bulletin of gigabytes ends it as Break
+// ends every command, long before the end of the file.
+TEST(PreviewRunTest, BreakDuringTheReadOfAHugeBulletinEndsItWith255) {
+  ScratchDir dir;
+  WriteSparseBulletin("huge.ans", 64 * kGiB, "the end\r\n");
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    pid_t pid = StartPreview("huge.ans");
+    // Well into the read: its handlers are in place.
+    for (int i = 0; i < 6000 && BytesRead(pid) < (64 << 20); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(BytesRead(pid), 64 << 20) << strsignal(sig);
+    kill(pid, sig);
+    // A generous bound, far beyond a second, and far short of the read of
+    // 64 GiB.
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 6000 && (done = waitpid(pid, &status, WNOHANG)) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << strsignal(sig) << ": still reading a minute after Break";
+      continue;
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << strsignal(sig);
+    EXPECT_EQ(WEXITSTATUS(status), 255) << strsignal(sig);
+    EXPECT_EQ(ReadFileBytes("out"), "") << strsignal(sig);
+  }
 }
 
 }  // namespace

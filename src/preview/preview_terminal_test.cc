@@ -122,13 +122,14 @@ struct PreviewPane {
     tmux = std::make_unique<TmuxSession>("env -i PATH=/usr/bin:/bin PS1='prompt$ ' sh -i", dir.Path());
     ready = tmux->Started() && tmux->WaitForText("prompt$");
   }
-  // Runs a command line; the whole pane, scrollback included, with colours.
-  std::string Run(const std::string& line, int code = 0) {
+  // Runs a command line; the whole pane, scrollback included, with colours
+  // (and trailing blanks, where asked).
+  std::string Run(const std::string& line, int code = 0, bool blanks = false) {
     tmux->SendText(line + "; echo \"exit=$?\"");
     tmux->SendKeys({"Enter"});
     std::string screen;
     EXPECT_TRUE(tmux->WaitForText("\nexit=" + std::to_string(code) + "\nprompt$", &screen)) << screen;
-    return tmux->Capture(true, true);
+    return tmux->Capture(true, true, blanks);
   }
 };
 
@@ -166,7 +167,7 @@ TEST(PreviewTerminalTest, SampleColourBulletinsInTheCallersColours) {
   for (const auto& f : forms) {
     PreviewPane pane;
     ASSERT_TRUE(pane.ready);
-    std::string capture = pane.Run(std::string("./r --preview ") + f.form);
+    std::string capture = pane.Run(std::string("./r --preview ") + f.form, 0, true);
     std::vector<PaneRow> rows = PaneRows(capture);
     size_t t, x;
     ASSERT_TRUE(Find(rows, f.title, &t, &x)) << capture;
@@ -207,8 +208,15 @@ TEST(PreviewTerminalTest, SampleColourBulletinsInTheCallersColours) {
       EXPECT_EQ(colour_of(c.place), 94) << where;
       EXPECT_EQ(colour_of(c.speed, after_place), 95) << where;
       EXPECT_EQ(colour_of("*"), c.is_new ? kLightRed : -1) << where;
+      // Black to column 80, the caller's screen, not the terminal's own.
+      EXPECT_EQ(rows[r].size(), 80u) << where;
       for (const PaneCell& cell : rows[r]) EXPECT_EQ(cell.bg, kBlackBg) << where;
     }
+    // Empty rows too.
+    size_t e, ex;
+    ASSERT_TRUE(Find(rows, "Echo Mail Transfers", &e, &ex));
+    ASSERT_EQ(rows[e - 1].size(), 80u) << f.form;
+    for (const PaneCell& cell : rows[e - 1]) EXPECT_EQ(cell.bg, kBlackBg) << f.form;
     ExpectColours(rows, "Echo Mail Transfers", 95, kBlackBg, f.form);
     // The prompt after it is in the terminal's own colours.
     size_t p, px;
@@ -273,15 +281,40 @@ TEST(PreviewTerminalTest, ARunTimeErrorFollowsTheRowsShown) {
   EXPECT_EQ(rows[r][0].bg, 49);
 }
 
-TEST(PreviewTerminalTest, NoColorOrPlainGiveThePlainForm) {
+TEST(PreviewTerminalTest, NoColorPlainOrADumbTerminalGiveThePlainForm) {
   REQUIRE_TMUX();
   for (const char* line : {"NO_COLOR= ./r --preview ANS", "NO_COLOR=0 ./r --preview ANS",
-                           "NO_COLOR=1 ./r --preview ANS", "./r --preview --plain ANS"}) {
+                           "NO_COLOR=1 ./r --preview ANS", "./r --preview --plain ANS",
+                           "TERM=dumb ./r --preview ANS"}) {
     PreviewPane pane;
     ASSERT_TRUE(pane.ready);
     std::string capture = pane.Run(line);
     EXPECT_EQ(capture.find('\x1b'), std::string::npos) << line;
     EXPECT_NE(capture.find(Preview({"ANS"}).out), std::string::npos) << line;
+  }
+}
+
+// A terminal narrower than the caller's: the rows wrap, and one line says
+// so, after them; 80 columns or more say nothing.
+TEST(PreviewTerminalTest, ANarrowTerminalIsNamed) {
+  REQUIRE_TMUX();
+  for (int columns : {60, 80}) {
+    PreviewPane pane;
+    ASSERT_TRUE(pane.ready);
+    pane.tmux->Resize(columns, 40);
+    pane.Run("./r --preview ANS >/dev/null; ./r --preview ANS 2>&1 >/dev/null; ./r --preview ANS 2>e; cat e");
+    // The pane's rows joined: the note itself wraps at 60 columns.
+    std::string text = pane.tmux->Capture(false, true, true);
+    text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+    const std::string note = "rororido: this terminal is 60 columns wide: rows of 80 wrap here";
+    if (columns == 60) {
+      // Once, and only where the rows go to the terminal.
+      size_t at = text.find(note);
+      ASSERT_NE(at, std::string::npos) << text;
+      EXPECT_EQ(text.find(note, at + 1), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(text.find("terminal is"), std::string::npos) << text;
+    }
   }
 }
 

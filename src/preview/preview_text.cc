@@ -1,4 +1,5 @@
-// Rows of the caller's screen as UTF-8 text, plain or with SGR colours.
+// Rows of the caller's screen as UTF-8 text, plain or with SGR colours,
+// and what the preview says about them.
 #include "preview/preview_text.h"
 
 #include <cstdio>
@@ -16,6 +17,10 @@ std::string Sgr(const CallerCell& c) {
   return buf;
 }
 
+std::string Named(const ShownBulletin& b, const char* text) {
+  return "rororido: " + EscapeForLog(b.name) + ": " + text + "\n";
+}
+
 }  // namespace
 
 std::string PreviewRows(const CallerScreen& screen, bool colour) {
@@ -24,12 +29,16 @@ std::string PreviewRows(const CallerScreen& screen, bool colour) {
   for (size_t r = 0; r < count; ++r) {
     const CallerRow& row = screen.rows[r];
     int extent = RowExtent(row);
-    for (int x = 0; x < extent; ++x) {
-      const CallerCell& cell = row[static_cast<size_t>(x)];
-      if (colour && (x == 0 || !SameLook(cell, row[static_cast<size_t>(x - 1)]))) out += Sgr(cell);
+    int end = colour ? kCallerColumns : extent;
+    CallerCell before;
+    for (int x = 0; x < end; ++x) {
+      // Past the last cell that shows, blanks on black.
+      CallerCell cell = x < extent ? row[static_cast<size_t>(x)] : CallerCell{};
+      if (colour && (x == 0 || !SameLook(cell, before))) out += Sgr(cell);
       out += Cp437Glyph(cell.ch);
+      before = cell;
     }
-    if (colour && extent > 0) out += "\x1b[0m";
+    if (colour) out += "\x1b[0m";
     out += '\n';
   }
   return out;
@@ -42,11 +51,29 @@ std::string PreviewHeading(std::string_view name, bool first) {
 }
 
 std::string WrapWarnings(const ShownBulletin& bulletin) {
+  const CallerScreen& s = bulletin.screen;
   std::string out;
-  for (const WrappedRow& w : bulletin.screen.wrapped) {
-    char buf[80];
-    std::snprintf(buf, sizeof buf, ": row %ld is %ld columns wide and wraps\n", w.row, w.width);
-    out += "rororido: " + EscapeForLog(bulletin.name) + buf;
+  char buf[96];
+  auto w = s.wrapped.begin();
+  auto d = s.doubled.begin();
+  while (w != s.wrapped.end() || d != s.doubled.end()) {
+    if (d == s.doubled.end() || (w != s.wrapped.end() && w->row <= *d)) {
+      std::snprintf(buf, sizeof buf, "row %ld is %ld columns wide and wraps", w->row, w->width);
+      ++w;
+    } else {
+      std::snprintf(buf, sizeof buf, "row %ld is %d columns wide and its line end adds an empty row", *d,
+                    kCallerColumns);
+      ++d;
+    }
+    out += Named(bulletin, buf);
   }
   return out;
+}
+
+std::string LeftOutNote(const ShownBulletin& bulletin) {
+  if (bulletin.screen.dropped == 0) return "";
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "the first %ld rows are left out (the preview keeps the last %zu)",
+                bulletin.screen.dropped, kCallerRowsKept);
+  return Named(bulletin, buf);
 }

@@ -13,6 +13,12 @@ namespace {
 std::string Plain(const std::string& bulletin) { return PreviewRows(RenderBulletin(bulletin), false); }
 std::string Colour(const std::string& bulletin) { return PreviewRows(RenderBulletin(bulletin), true); }
 
+// The rest of a coloured row after `used` cells: blanks on black to column
+// 80, under an SGR of their own unless the last run was grey on black.
+std::string Rest(int used, bool grey_before = false) {
+  return (grey_before ? "" : "\x1b[0;37;40m") + std::string(static_cast<size_t>(80 - used), ' ') + "\x1b[0m\n";
+}
+
 TEST(PreviewTextTest, PlainRowsAreGlyphsUpToTheLastCellThatShows) {
   struct {
     const char* name;
@@ -37,25 +43,29 @@ TEST(PreviewTextTest, ColoursInAnsiOrderWithBackgroundAndBlink) {
   for (int c = 0; c < 16; ++c) {
     char pipe[8], want[32];
     std::snprintf(pipe, sizeof pipe, "|%02dx", c);
-    std::snprintf(want, sizeof want, "\x1b[0;%d;40mx\x1b[0m\n", fg[c]);
-    EXPECT_EQ(Colour(pipe), want) << pipe;
+    std::snprintf(want, sizeof want, "\x1b[0;%d;40mx", fg[c]);
+    EXPECT_EQ(Colour(pipe), want + Rest(1, c == 7)) << pipe;
   }
   const int bg[8] = {40, 44, 42, 46, 41, 45, 43, 47};
   for (int c = 0; c < 8; ++c) {
     char pipe[8], want[32];
     std::snprintf(pipe, sizeof pipe, "|%02dx", c + 16);
-    std::snprintf(want, sizeof want, "\x1b[0;37;%dmx\x1b[0m\n", bg[c]);
-    EXPECT_EQ(Colour(pipe), want) << pipe;
+    std::snprintf(want, sizeof want, "\x1b[0;37;%dmx", bg[c]);
+    EXPECT_EQ(Colour(pipe), want + Rest(1, c == 0)) << pipe;
   }
   struct {
     const char* name;
     std::string bulletin;
     std::string text;
   } cases[] = {
-      {"one SGR per run", "|12Hi|07 x\r\n\r\n|14y",
-       "\x1b[0;91;40mHi\x1b[0;37;40m x\x1b[0m\n\n\x1b[0;93;40my\x1b[0m\n"},
-      {"blink", "\x1b[5;44mK\x1b[0mk", "\x1b[0;5;37;44mK\x1b[0;37;40mk\x1b[0m\n"},
-      {"a blank's colour counts: it may show", "|17 |16 x", "\x1b[0;37;44m \x1b[0;37;40m x\x1b[0m\n"},
+      {"one SGR per run, every row to column 80", "|12Hi|07 x\r\n\r\n|14y",
+       "\x1b[0;91;40mHi\x1b[0;37;40m x" + Rest(4, true) + Rest(0) + "\x1b[0;93;40my" + Rest(1)},
+      {"blink", "\x1b[5;44mK\x1b[0mk", "\x1b[0;5;37;44mK\x1b[0;37;40mk" + Rest(2, true)},
+      {"a blank's colour counts: it may show", "|17 |16 x", "\x1b[0;37;44m \x1b[0;37;40m x" + Rest(3, true)},
+      {"cells that do not show are blanks on black", "ab|12\x1b[5m  \x16\x01\x0F\x00\xFF\r\n",
+       "\x1b[0;37;40mab" + Rest(2, true)},
+      {"the separator of a page in dark grey", "a\x0C" "b", "\x1b[0;37;40ma" + Rest(1, true) + "\x1b[0;90;40m" +
+       [] { std::string s; for (int i = 0; i < 80; ++i) s += "─"; return s; }() + "\x1b[0m\n\x1b[0;36;40mb" + Rest(1)},
   };
   for (const auto& c : cases) EXPECT_EQ(Colour(c.bulletin), c.text) << c.name;
 }
@@ -95,6 +105,25 @@ TEST(PreviewTextTest, HeadingsAndWarnings) {
             "rororido: B\\x01.ANS: row 1 is 81 columns wide and wraps\n"
             "rororido: B\\x01.ANS: row 4 is 100 columns wide and wraps\n");
   EXPECT_EQ(WrapWarnings({"fits", RenderBulletin(std::string(80, 'x'))}), "");
+
+  // In order of rows, both kinds; a frame row is meant to fill its row
+  // (its line end adds an empty row all the same: row 6).
+  std::string frame = "\xDA" + std::string(78, '\xC4') + "\xBF\r\n";
+  ShownBulletin d{"D.ANS", RenderBulletin(std::string(80, 'x') + "\r\n" + std::string(81, 'y') + "\r\n" + frame +
+                                          std::string(80, 'z') + "\n")};
+  EXPECT_EQ(WrapWarnings(d),
+            "rororido: D.ANS: row 1 is 80 columns wide and its line end adds an empty row\n"
+            "rororido: D.ANS: row 3 is 81 columns wide and wraps\n"
+            "rororido: D.ANS: row 7 is 80 columns wide and its line end adds an empty row\n");
+  EXPECT_EQ(LeftOutNote(d), "");
+}
+
+TEST(PreviewTextTest, RowsLeftOutAreCounted) {
+  ShownBulletin tall{"T\x1b.ANS", RenderBulletin(std::string(10100, '\n') + "x")};
+  EXPECT_EQ(LeftOutNote(tall), "rororido: T\\x1B.ANS: the first 101 rows are left out (the preview keeps the last 10000)\n");
+  EXPECT_EQ(PreviewRows(tall.screen, false), std::string(9999, '\n') + "x\n");
+  ShownBulletin kept{"K.ANS", RenderBulletin(std::string(9975, '\n') + "x")};
+  EXPECT_EQ(LeftOutNote(kept), "");
 }
 
 }  // namespace

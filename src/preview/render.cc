@@ -1,28 +1,24 @@
-// The renderer: a bulletin's bytes, one code at a time, onto the model of
-// a caller's terminal.
+// The renderer: a bulletin's bytes, one at a time, onto the model of a
+// caller's terminal; the code in progress is kept between pieces.
 #include "preview/render.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
-constexpr int kMaxParameters = 16;
+using In = Rendering::In;
+
 constexpr int kMaxParameter = 9999;
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kAvatar = 0x16;
 constexpr uint8_t kRepeat = 0x19;
 constexpr uint8_t kEndOfText = 0x1A;
+constexpr uint8_t kAvatarClearAttribute = 0x03;
 
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 uint8_t At(std::string_view b, size_t i) { return static_cast<uint8_t>(b[i]); }
-
-// "|" and two digits at i, when they form a pipe colour code: its number.
-int PipeCode(std::string_view b, size_t i) {
-  if (i + 2 >= b.size() || !IsDigit(At(b, i + 1)) || !IsDigit(At(b, i + 2))) return -1;
-  int code = (At(b, i + 1) - '0') * 10 + (At(b, i + 2) - '0');
-  return code <= 23 ? code : -1;
-}
 
 void ApplyPipe(Pen& pen, int code) {
   if (code < 16) {
@@ -31,6 +27,13 @@ void ApplyPipe(Pen& pen, int code) {
   } else {
     pen.bg = static_cast<uint8_t>(code - 16);
   }
+}
+
+// "|" and two digits at i, when they form a pipe colour code: its number.
+int PipeCode(std::string_view b, size_t i) {
+  if (i + 2 >= b.size() || !IsDigit(At(b, i + 1)) || !IsDigit(At(b, i + 2))) return -1;
+  int code = (At(b, i + 1) - '0') * 10 + (At(b, i + 2) - '0');
+  return code <= 23 ? code : -1;
 }
 
 // Text with pipe codes and nothing else.
@@ -70,6 +73,14 @@ void Sgr(Pen& pen, int code) {
   else if (code == 49) pen.bg = 0;
 }
 
+// ESC [ J and ESC [ K, but for 2J.
+void Erase(CallerScreen& s, uint8_t final, int how) {
+  bool screen = final == 'J';
+  if (how <= 0) EraseCells(s, s.x, s.y, kCallerColumns, screen ? kCallerRows : s.y);
+  else if (how == 1) EraseCells(s, 1, screen ? 1 : s.y, s.x, s.y);
+  else if (how == 2 && !screen) EraseCells(s, 1, s.y, kCallerColumns, s.y);
+}
+
 // A complete CSI sequence; missing parameters are -1.
 void ApplyCsi(CallerScreen& s, uint8_t final, const int* p, int count) {
   auto at_least_one = [&](int k) { return k < count && p[k] > 0 ? p[k] : 1; };
@@ -79,7 +90,9 @@ void ApplyCsi(CallerScreen& s, uint8_t final, const int* p, int count) {
       break;
     case 'J':
       if (p[0] == 2) ClearVisible(s);
+      else Erase(s, final, p[0]);
       break;
+    case 'K': Erase(s, final, p[0]); break;
     case 'H':
     case 'f':
       MoveCursorTo(s, at_least_one(1), at_least_one(0));
@@ -94,43 +107,6 @@ void ApplyCsi(CallerScreen& s, uint8_t final, const int* p, int count) {
   }
 }
 
-// ESC [ at i. Returns where the next code starts.
-size_t Csi(CallerScreen& s, std::string_view b, size_t i) {
-  int params[kMaxParameters];
-  int count = 0;
-  int current = -1;
-  bool ignored = false;  // private parameters or intermediate bytes
-  bool intermediate = false;
-  for (size_t j = i + 2; j < b.size(); ++j) {
-    uint8_t c = At(b, j);
-    if (IsDigit(c)) {
-      current = std::min((current < 0 ? 0 : current) * 10 + (c - '0'), kMaxParameter);
-      ignored |= intermediate;
-    } else if (c == ';') {
-      if (count < kMaxParameters) params[count++] = current;
-      current = -1;
-      ignored |= intermediate;
-    } else if (c >= 0x3A && c <= 0x3F) {
-      ignored = true;
-    } else if (c >= 0x20 && c <= 0x2F) {
-      intermediate = ignored = true;
-    } else if (c >= 0x40 && c <= 0x7E) {
-      if (count < kMaxParameters) params[count++] = current;
-      if (!ignored) ApplyCsi(s, c, params, count);
-      return j + 1;
-    } else {
-      return j;
-    }
-  }
-  return b.size();
-}
-
-size_t Escape(CallerScreen& s, std::string_view b, size_t i) {
-  if (i + 1 >= b.size()) return b.size();
-  if (b[i + 1] != '[') return i + 1;
-  return Csi(s, b, i);
-}
-
 void AvatarAttribute(Pen& pen, uint8_t a) {
   pen.fg = a & 7;
   pen.bright = (a & 8) != 0;
@@ -139,77 +115,171 @@ void AvatarAttribute(Pen& pen, uint8_t a) {
   pen.reverse = false;
 }
 
-size_t Avatar(CallerScreen& s, std::string_view b, size_t i) {
-  if (i + 1 >= b.size()) return b.size();
-  switch (At(b, i + 1)) {
-    case 0x01:
-      if (i + 2 >= b.size()) return b.size();
-      AvatarAttribute(s.pen, At(b, i + 2));
-      return i + 3;
+void ApplyAvatar(CallerScreen& s, uint8_t code, const uint8_t* a) {
+  switch (code) {
+    case 0x01: AvatarAttribute(s.pen, a[0]); break;
     case 0x02: s.pen.blink = true; break;
     case 0x03: MoveCursorBy(s, 0, -1); break;
     case 0x04: MoveCursorBy(s, 0, 1); break;
     case 0x05: MoveCursorBy(s, -1, 0); break;
     case 0x06: MoveCursorBy(s, 1, 0); break;
     case 0x07: ClearToRowEnd(s); break;
-    case 0x08:
-      if (i + 3 >= b.size()) return b.size();
-      MoveCursorTo(s, At(b, i + 3), At(b, i + 2));
-      return i + 4;
+    case 0x08: MoveCursorTo(s, a[1], a[0]); break;
     default: break;
   }
-  return i + 2;
 }
 
-size_t Repeat(CallerScreen& s, std::string_view b, size_t i) {
-  if (i + 2 >= b.size()) return b.size();
-  for (int n = At(b, i + 2); n > 0; --n) PutGlyph(s, At(b, i + 1));
-  return i + 3;
-}
-
-size_t AtSign(CallerScreen& s, std::string_view b, size_t i) {
-  uint8_t next = i + 1 < b.size() ? At(b, i + 1) : 0;
-  if (next == '!' || next == '7') return i + 2;
-  if (next == '9') {
-    ShowPause(s);
-    return i + 2;
-  }
-  PutGlyph(s, '@');
-  return i + 1;
-}
-
-// One code or character at i; returns where the next one starts.
-size_t Step(CallerScreen& s, std::string_view b, size_t i) {
-  uint8_t c = At(b, i);
+// A byte that Text would only put on the screen.
+bool IsPlainGlyph(uint8_t c) {
   switch (c) {
-    case kEndOfText: return b.size();
-    case kEsc: return Escape(s, b, i);
-    case kAvatar: return Avatar(s, b, i);
-    case kRepeat: return Repeat(s, b, i);
-    case '@': return AtSign(s, b, i);
-    case '|': {
-      int code = PipeCode(b, i);
-      if (code < 0) break;
-      ApplyPipe(s.pen, code);
-      return i + 3;
-    }
-    case 0x07: return i + 1;
-    case 0x08: Backspace(s); return i + 1;
-    case 0x09: Tab(s); return i + 1;
-    case 0x0A: LineFeed(s); return i + 1;
-    case 0x0C: ClearVisible(s); return i + 1;
-    case 0x0D: CarriageReturn(s); return i + 1;
-    default: break;
+    case kEndOfText: case kEsc: case kAvatar: case kRepeat: case '@': case '|':
+    case 0x07: case 0x08: case 0x09: case 0x0A: case 0x0C: case 0x0D:
+      return false;
+    default:
+      return true;
   }
-  PutGlyph(s, c);
-  return i + 1;
+}
+
+void StartCode(Rendering& r, In in) {
+  r.in = in;
+  r.have = 0;
+  r.count = 0;
+  r.current = -1;
+  r.ignored = r.intermediate = false;
+}
+
+void Text(Rendering& r, uint8_t c) {
+  CallerScreen& s = r.screen;
+  switch (c) {
+    case kEndOfText: r.in = In::kEnded; return;
+    case kEsc: StartCode(r, In::kEscape); return;
+    case kAvatar: StartCode(r, In::kAvatar); return;
+    case kRepeat: StartCode(r, In::kRepeat); return;
+    case '@': StartCode(r, In::kAtSign); return;
+    case '|': StartCode(r, In::kPipe); return;
+    case 0x07: return;
+    case 0x08: Backspace(s); return;
+    case 0x09: Tab(s); return;
+    case 0x0A: LineFeed(s); return;
+    case 0x0C:
+      AvatarAttribute(s.pen, kAvatarClearAttribute);
+      ClearVisible(s);
+      return;
+    case 0x0D: CarriageReturn(s); return;
+    default: PutGlyph(s, c); return;
+  }
+}
+
+// A byte inside a CSI sequence; false when it ends it unapplied.
+bool Csi(Rendering& r, uint8_t c) {
+  if (IsDigit(c)) {
+    r.current = std::min((r.current < 0 ? 0 : r.current) * 10 + (c - '0'), kMaxParameter);
+    r.ignored |= r.intermediate;
+  } else if (c == ';') {
+    if (r.count < Rendering::kMaxParameters) r.parameters[r.count++] = r.current;
+    r.current = -1;
+    r.ignored |= r.intermediate;
+  } else if (c >= 0x3A && c <= 0x3F) {
+    r.ignored = true;
+  } else if (c >= 0x20 && c <= 0x2F) {
+    r.intermediate = r.ignored = true;
+  } else if (c >= 0x40 && c <= 0x7E) {
+    if (r.count < Rendering::kMaxParameters) r.parameters[r.count++] = r.current;
+    if (!r.ignored) ApplyCsi(r.screen, c, r.parameters, r.count);
+    r.in = In::kText;
+  } else {
+    r.in = In::kText;
+    return false;
+  }
+  return true;
+}
+
+// One byte in the code the renderer is in; false when the byte is to be
+// read anew as text.
+bool Feed(Rendering& r, uint8_t c) {
+  CallerScreen& s = r.screen;
+  switch (r.in) {
+    case In::kText: Text(r, c); return true;
+    case In::kEnded: return true;
+    case In::kEscape:
+      r.in = c == '[' ? In::kCsi : In::kText;
+      return c == '[';
+    case In::kCsi: return Csi(r, c);
+    case In::kAvatar:
+      r.code = c;
+      r.wanted = c == 0x01 ? 1 : c == 0x08 ? 2 : 0;
+      r.in = r.wanted > 0 ? In::kAvatarArguments : In::kText;
+      if (r.wanted == 0) ApplyAvatar(s, c, r.arguments);
+      return true;
+    case In::kAvatarArguments:
+      r.arguments[r.have++] = c;
+      if (r.have == r.wanted) {
+        r.in = In::kText;
+        ApplyAvatar(s, r.code, r.arguments);
+      }
+      return true;
+    case In::kRepeat:
+      r.arguments[r.have++] = c;
+      if (r.have == 2) {
+        r.in = In::kText;
+        for (int n = r.arguments[1]; n > 0; --n) PutGlyph(s, r.arguments[0]);
+      }
+      return true;
+    case In::kAtSign:
+      r.in = In::kText;
+      if (c == '9') ShowPause(s);
+      if (c == '!' || c == '7' || c == '9') return true;
+      PutGlyph(s, '@');
+      return false;
+    case In::kPipe:
+      if (IsDigit(c) && r.have == 0) {
+        r.code = c;
+        r.have = 1;
+        return true;
+      }
+      r.in = In::kText;
+      if (IsDigit(c) && (r.code - '0') * 10 + (c - '0') <= 23) {
+        ApplyPipe(s.pen, (r.code - '0') * 10 + (c - '0'));
+        return true;
+      }
+      PutGlyph(s, '|');
+      if (r.have == 1) PutGlyph(s, r.code);
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
 
-CallerScreen RenderBulletin(std::string_view bytes) {
-  CallerScreen s = NewCallerScreen();
-  for (size_t i = 0; i < bytes.size();) i = Step(s, bytes, i);
+void RenderPiece(Rendering& r, std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size() && r.in != In::kEnded;) {
+    // Runs of plain glyphs go a row at a time: most of any bulletin.
+    size_t end = i;
+    while (r.in == In::kText && end < bytes.size() && IsPlainGlyph(At(bytes, end))) ++end;
+    if (end > i) {
+      PutGlyphs(r.screen, bytes.substr(i, end - i));
+      i = end;
+    } else {
+      if (!Feed(r, At(bytes, i))) Feed(r, At(bytes, i));
+      ++i;
+    }
+  }
+}
+
+void FinishRendering(Rendering& r) {
+  CallerScreen& s = r.screen;
+  if (r.in == In::kAtSign) PutGlyph(s, '@');
+  if (r.in == In::kPipe) {
+    PutGlyph(s, '|');
+    if (r.have == 1) PutGlyph(s, r.code);
+  }
+  r.in = In::kEnded;
   EndOfText(s);
-  return s;
+}
+
+CallerScreen RenderBulletin(std::string_view bytes) {
+  Rendering r;
+  RenderPiece(r, bytes);
+  FinishRendering(r);
+  return std::move(r.screen);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ std::string B(std::initializer_list<int> bytes) {
 }
 
 const char kHex[] = "0123456789ABCDEF";
+
+std::vector<WrappedRow> Wrapped(const CallerScreen& s) { return {s.wrapped.begin(), s.wrapped.end()}; }
+std::vector<long> Doubled(const CallerScreen& s) { return {s.doubled.begin(), s.doubled.end()}; }
 
 // The shown rows, each up to its last cell that shows: characters, and a
 // letter per cell for colour, background and blink.
@@ -75,6 +79,12 @@ void ExpectCases(const std::vector<Case>& cases) {
   }
 }
 
+bool SameState(const CallerScreen& a, const CallerScreen& b) {
+  return a.rows == b.rows && a.x == b.x && a.y == b.y && a.pen.fg == b.pen.fg && a.pen.bg == b.pen.bg &&
+         a.pen.bright == b.pen.bright && a.pen.blink == b.pen.blink && a.pen.reverse == b.pen.reverse &&
+         a.saved_x == b.saved_x && a.saved_y == b.saved_y;
+}
+
 TEST(RenderTest, TextAndControlBytes) {
   ExpectCases({
       {"nothing", "", {}},
@@ -86,7 +96,7 @@ TEST(RenderTest, TextAndControlBytes) {
       {"TAB to every eighth column", "a\tb\t\tc", {"a" + Sp(7) + "b" + Sp(15) + "c"}},
       {"TAB stops at column 80", Rep("x", 78) + "\ty", {Rep("x", 78) + " y"}},
       {"BEL shows nothing", "a\ab", {"ab"}},
-      {"0C clears the screen and homes the cursor", "old\r\nrow\x0Cnew", {"new"}},
+      {"0C clears the screen and homes the cursor", "old\r\nrow\x0Cnew", {"old", "row", Rep("\xC4", 80), "new"}},
       {"1A ends the text", "ab\x1A" "cd\r\nef", {"ab"}},
       {"other bytes are glyphs", B({0x01, 0x7F, 0xDA, 0x0E, 0x1F, 'x'}), {B({0x01, 0x7F, 0xDA, 0x0E, 0x1F, 'x'})}},
       {"00 and FF are blanks that hold their place", B({'a', 0x00, 0xFF, 'b'}), {B({'a', 0x00, 0xFF, 'b'})}},
@@ -170,6 +180,7 @@ TEST(RenderTest, AnsiColours) {
       {"5 blinks", "\x1b[5mx", {"x"}, {"7"}, {"0"}, {"k"}},
       {"7 reverses; brightness stays on the foreground", "\x1b[31;44;7ma\x1b[1mb", {"ab"}, {"19"}, {"44"}},
       {"39 and 49 are grey and black", "\x1b[32;41m\x1b[39ma\x1b[49mb", {"ab"}, {"77"}, {"40"}},
+      {"27 is unknown to ANSI.SYS: reverse stays", "\x1b[31;44;7ma\x1b[27mb", {"ab"}, {"11"}, {"44"}},
       {"unknown codes are ignored; 38;5 blinks as on an old terminal", "\x1b[22;4;31ma\x1b[38;5;196mb",
        {"ab"}, {"44"}, {"00"}, {".k"}},
   });
@@ -178,8 +189,6 @@ TEST(RenderTest, AnsiColours) {
 TEST(RenderTest, AnsiCursorAndErase) {
   std::vector<std::string> rows5(5, "");
   ExpectCases({
-      {"2J clears and homes", "abc\r\ndef\x1b[2Jx", {"x"}},
-      {"other erase forms are ignored", "abc\x1b[Jd\x1b[1Je\x1b[Kf", {"abcdef"}},
       {"2J clears with the background", "\x1b[44m\x1b[2J", std::vector<std::string>(25, Sp(80))},
       {"position row;column", "\x1b[3;5HX", {"", "", "    X"}},
       {"f is the same", "\x1b[3;5fX", {"", "", "    X"}},
@@ -193,6 +202,134 @@ TEST(RenderTest, AnsiCursorAndErase) {
       {"save and restore", "\x1b[3;3Hab\x1b[s\x1b[HX\x1b[uY", {"X", "", "  abY"}},
       {"restore without a save goes home", "ab\x1b[uX", {"Xb"}},
   });
+}
+
+// ECMA-48's erases: the cursor's own cell included, the cursor where it
+// was, the erased cells in the pen's background.
+TEST(RenderTest, EraseForms) {
+  const std::string digits = "0123456789\x1b[5D";  // the cursor on the 5
+  const std::string rows = "aaaa\r\nbbbb\r\ncccc\x1b[2;3H";  // the cursor on row 2's second b
+  ExpectCases({
+      {"K to the end of the row", digits + "\x1b[K|", {"01234|"}},
+      {"0K the same", digits + "\x1b[0K|", {"01234|"}},
+      {"1K from the start of the row, the cursor's cell too", digits + "\x1b[1K|", {Sp(5) + "|6789"}},
+      {"2K the whole row", digits + "\x1b[2K|", {Sp(5) + "|"}},
+      {"J to the end of the screen", rows + "\x1b[J|", {"aaaa", "bb|"}},
+      {"0J the same", rows + "\x1b[0J|", {"aaaa", "bb|"}},
+      {"1J from the start of the screen, the cursor's cell too", rows + "\x1b[1J|", {"", "  |b", "cccc"}},
+      {"erased cells take the background", digits + "\x1b[1;33;44m\x1b[K", {"01234" + Sp(75)},
+       {"77777" + Rep("E", 75)}, {"00000" + Rep("1", 75)}},
+      {"1K in colour", "abc\x1b[41m\x1b[1K", {Sp(4)}, {"7777"}, {"4444"}},
+      {"2J still clears and homes", "abc\r\ndef\x1b[2Jx", {"abc", "def", Rep("\xC4", 80), "x"}},
+      {"other J and K forms do nothing", "abc\x1b[3Jd\x1b[5Ke", {"abcde"}},
+      {"Avatar's clear to the end of the row is K", digits + "\x16\x07|", {"01234|"}},
+  });
+}
+
+// Every clear of the screen keeps the page it cleared above the next,
+// under a separator row, as the caller saw it.
+TEST(RenderTest, EveryPageStays) {
+  const std::string sep = Rep("\xC4", 80);
+  std::string lines;
+  std::vector<std::string> numbers;
+  for (int i = 1; i <= 30; ++i) {
+    lines += std::to_string(i) + "\r\n";
+    numbers.push_back(std::to_string(i));
+  }
+  std::vector<std::string> scrolled = numbers;
+  scrolled.push_back(sep);
+  scrolled.push_back("x");
+  std::vector<std::string> blue(25, Sp(80));
+  blue.push_back(sep);
+  blue.push_back("x");
+  ExpectCases({
+      {"ANSI: two pages", "page one\x1b[2Jpage two", {"page one", sep, "page two"}, {Rep("7", 8), Rep("8", 80), Rep("7", 8)},
+       {Rep("0", 8), Rep("0", 80), Rep("0", 8)}},
+      {"Avatar: two pages", "one\r\ntwo\x0Cthree", {"one", "two", sep, "three"}},
+      {"a clear before anything showed keeps nothing", "\x1b[40m\x1b[2Jx\r\n\x0Cy", {"x", sep, "y"}},
+      {"two clears in a row mark one", "a\x1b[2J\x1b[2J\x0C" "b", {"a", sep, "b"}},
+      {"a page's trailing blank rows go", "a\r\n\r\n\x1b[5;1H\x1b[2Jb", {"a", sep, "b"}},
+      {"a page that scrolled keeps its scrolled rows", lines + "\x1b[2Jx", scrolled},
+      {"a page of colour is kept whole", "\x1b[44m\x1b[2J\x1b[0m\x1b[2Jx", blue},
+      {"the new page's cursor is home", "a\x1b[5;5Hb\x1b[2J\x1b[2;2Hc", {"a", "", "", "", "    b", sep, "", " c"}},
+  });
+  // Kept pages and their separators count toward the rows kept.
+  CallerScreen s = RenderBulletin(Rep("p\x0C", 6000));
+  EXPECT_EQ(s.rows.size(), kCallerRowsKept);
+  EXPECT_EQ(s.dropped, 6000 * 2 + kCallerRows - static_cast<long>(kCallerRowsKept));
+}
+
+// A row filled to column 80 has the cursor on the next row already: the
+// line end after it leaves an empty row.
+TEST(RenderTest, LineEndsAfterAFullRowAreListed) {
+  struct {
+    const char* name;
+    std::string input;
+    std::vector<long> doubled;
+  } cases[] = {
+      {"80 columns then CR LF", Rep("a", 80) + "\r\nb", {1}},
+      {"80 columns then LF", Rep("a", 80) + "\nb", {1}},
+      {"79 columns fit", Rep("a", 79) + "\r\n", {}},
+      {"text that goes on wraps instead", Rep("a", 80) + "b\r\n", {}},
+      {"a wrapped run is listed as one", Rep("a", 160) + "\r\n", {}},
+      {"a frame row is meant to fill the row", "\xDA" + Rep("\xC4", 78) + "\xBF\r\n", {}},
+      {"colour codes are no move", Rep("a", 80) + "|07\x1b[0m\x16\x01\x07\r\n", {1}},
+      {"a move between is", Rep("a", 80) + "\x1b[A\r\n", {}},
+      {"from column 41", "\x1b[1;41H" + Rep("b", 40) + "\r\n", {1}},
+      {"blanks fill a row too", Rep(" ", 80) + "\r\n", {1}},
+      {"rows counted over the scrollback", Rep("\r\n", 30) + Rep("z", 80) + "\r\n", {31}},
+      {"in order, once each", "\x1b[3;1H" + Rep("c", 80) + "\r\n\x1b[1;1H" + Rep("d", 80) + "\r\n\x1b[3;1H" + Rep("e", 80) +
+       "\n", {1, 3}},
+      {"a full row at the end of the text", Rep("a", 80), {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Doubled(RenderBulletin(c.input)), c.doubled) << c.name;
+}
+
+// What is listed stays bounded as the rows do: one entry a row, and only
+// for rows still kept.
+TEST(RenderTest, WarningsAreBoundedByTheRowsKept) {
+  std::string back_and_forth = "\x1b[1;41H" + Rep("b", 50) + "\x1b[2;41H" + Rep("c", 60) + "\x1b[3;1H" + Rep("d", 80) + "\r\n";
+  CallerScreen s = RenderBulletin(Rep(back_and_forth, 20000));
+  EXPECT_EQ(Wrapped(s), (std::vector<WrappedRow>{{1, 90}, {2, 100}}));
+  EXPECT_EQ(Doubled(s), std::vector<long>{3});
+
+  // Four rows a round: a full row and the empty one its line end adds, then
+  // a row that wraps onto a second.
+  CallerScreen tall = RenderBulletin(Rep(Rep("e", 80) + "\r\n" + Rep("w", 90) + "\r\n", 20000));
+  ASSERT_EQ(tall.dropped, 80001 - static_cast<long>(kCallerRowsKept));
+  EXPECT_EQ(tall.doubled.size(), 2499u);
+  EXPECT_EQ(tall.doubled.front(), 70005);
+  EXPECT_EQ(tall.wrapped.size(), 2500u);
+  EXPECT_EQ(tall.wrapped.front(), (WrappedRow{70003, 90}));
+}
+
+// The bytes in pieces, cut anywhere, make the screen the whole bytes make.
+TEST(RenderTest, PiecesCutAnywhereMakeTheSameScreen) {
+  const std::string inputs[] = {
+      "ab\x1b[1;5;44mcd\x1b[2Jef\x1b[12;40Hg\x1b[3Ch\x1b[s\x1b[u\x1b[K",
+      "\x16\x01\x1Fx\x16\x02y\x16\x08\x05\x0Az\x16\x07\x0C\x19Q\x09|14p|2|24q|1",
+      "@9@!@7@x|@|||17a\x1b\x1b[?25l\x1b[1\x01" "b\x1b[31\r\nc" + Rep("r", 85) + "\r\n" + Rep("s", 80) + "\r\n",
+      "end\x1A" "after\x1b[2J",
+      "cut off: @",
+      "cut off: |1",
+      "cut off: \x1b[1;",
+  };
+  for (const std::string& input : inputs) {
+    CallerScreen whole = RenderBulletin(input);
+    for (size_t cut = 0; cut <= input.size(); ++cut) {
+      Rendering r;
+      RenderPiece(r, std::string_view(input).substr(0, cut));
+      RenderPiece(r, std::string_view(input).substr(cut));
+      FinishRendering(r);
+      EXPECT_TRUE(SameState(r.screen, whole)) << input << " cut at " << cut;
+      EXPECT_EQ(Wrapped(r.screen), Wrapped(whole)) << input << " cut at " << cut;
+      EXPECT_EQ(Doubled(r.screen), Doubled(whole)) << input << " cut at " << cut;
+    }
+    Rendering bytes;
+    for (char c : input) RenderPiece(bytes, std::string_view(&c, 1));
+    FinishRendering(bytes);
+    EXPECT_TRUE(SameState(bytes.screen, whole)) << input << " a byte at a time";
+  }
 }
 
 TEST(RenderTest, OtherAndBrokenEscapes) {
@@ -228,7 +365,9 @@ TEST(RenderTest, AvatarCodes) {
       {"clear to the end of the row, the cursor stays", "abcdef\x16\x08\x01\x03\x16\x07X", {"abX"}},
       {"clear to the end of the row with the background", "a\x16\x01\x10\x16\x07",
        {"a" + Sp(79)}, {"7" + Rep("0", 79)}, {"0" + Rep("1", 79)}},
-      {"clear screen with the attribute", "\x16\x01\x17\x0C", std::vector<std::string>(25, Sp(80))},
+      {"clear screen with attribute 3, whatever the attribute before", "\x16\x01\x17\x0C", {}},
+      {"the text after the clear is cyan on black", "\x16\x01\x1E\x0Cx\x16\x02y", {"xy"}, {"33"}, {"00"}, {".k"}},
+      {"0C ends reverse and blink", "\x1b[5;7;31;44m\x0Cx", {"x"}, {"3"}, {"0"}, {"."}},
       {"an unknown code takes itself and one byte", B({0x16, 0x09, 'x', 0x16, 'A', 'y', 0x16, 0x00, 'z'}), {"xyz"}},
       {"repeat", "\x19" "a\x05" "b", {"aaaaab"}},
       {"repeat a frame line", "\x19\xC4\x03", {"\xC4\xC4\xC4"}},
@@ -240,12 +379,6 @@ TEST(RenderTest, AvatarCodes) {
       {"cut off at the end: goto", "a\x16\x08\x05", {"a"}},
       {"cut off at the end: repeat", "a\x19" "b", {"a"}},
   });
-}
-
-bool SameState(const CallerScreen& a, const CallerScreen& b) {
-  return a.rows == b.rows && a.x == b.x && a.y == b.y && a.pen.fg == b.pen.fg && a.pen.bg == b.pen.bg &&
-         a.pen.bright == b.pen.bright && a.pen.blink == b.pen.blink && a.pen.reverse == b.pen.reverse &&
-         a.saved_x == b.saved_x && a.saved_y == b.saved_y;
 }
 
 // Every code cut off at every byte by the end of the file does nothing,
@@ -292,14 +425,14 @@ TEST(RenderTest, RowsThatWrapAreListed) {
       {"the frame, a line end, then a caller row of 81", Rep("\xC4", 480) + "\r\n" + Rep("c", 81) + "\r\n", {{8, 81}}},
       {"a blank after the frame does not show", Rep("\xC4", 480) + " \r\n", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(RenderBulletin(c.input).wrapped, c.wrapped) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(Wrapped(RenderBulletin(c.input)), c.wrapped) << c.name;
 }
 
 TEST(RenderTest, ScrollbackIsBounded) {
   CallerScreen s = RenderBulletin(Rep("\r\n", 30000) + Rep("w", 81));
   EXPECT_EQ(s.rows.size(), kCallerRowsKept);
   EXPECT_EQ(s.dropped, 30002 - static_cast<long>(kCallerRowsKept));
-  EXPECT_EQ(s.wrapped, (std::vector<WrappedRow>{{30001, 81}}));
+  EXPECT_EQ(Wrapped(s), (std::vector<WrappedRow>{{30001, 81}}));
 }
 
 // Random bytes, and random mixes of the codes, never break the model.
@@ -320,8 +453,16 @@ TEST(RenderTest, GarbageKeepsTheModelSound) {
     ASSERT_TRUE(s.x >= 1 && s.x <= kCallerColumns && s.y >= 1 && s.y <= kCallerRows) << round;
     for (const CallerRow& row : s.rows)
       for (const CallerCell& c : row) ASSERT_TRUE(c.fg < 16 && c.bg < 8) << round;
-    for (const WrappedRow& w : s.wrapped)
-      ASSERT_TRUE(w.row >= 1 && w.row <= s.dropped + static_cast<long>(s.rows.size()) && w.width > 80) << round;
+    long last = 0;
+    for (const WrappedRow& w : s.wrapped) {
+      ASSERT_TRUE(w.row > std::max(last, s.dropped) && w.row <= s.dropped + static_cast<long>(s.rows.size()) && w.width > 80) << round;
+      last = w.row;
+    }
+    last = s.dropped;
+    for (long row : s.doubled) {
+      ASSERT_TRUE(row > last && row <= s.dropped + static_cast<long>(s.rows.size())) << round;
+      last = row;
+    }
   }
 }
 

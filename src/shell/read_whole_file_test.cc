@@ -1,5 +1,6 @@
-// ReadWholeFile on a real file system: every byte, the names mapped like
-// every other, and the failures of the layer's own open and read.
+// ReadWholeFile and ReadFileInPieces on a real file system: every byte,
+// the names mapped like every other, the failures of the layer's own open
+// and read, and a reader of pieces that gives up.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -81,6 +82,49 @@ TEST(ReadWholeFileTest, FailuresEndWithTheirCodesNamingTheFile) {
   Ending e = RunCommand([&] { got = ReadWholeFile("three"); });
   EXPECT_EQ(e.kind, Ending::kReturned) << e.detail;
   EXPECT_EQ(got, std::string(100000, 't'));
+}
+
+int OpenDescriptors() { return static_cast<int>(ListDir("/proc/self/fd").size()); }
+
+TEST(ReadFileInPiecesTest, BuffersInOrderAndTheFileClosedWhateverTheReaderDoes) {
+  ScratchDir dir;
+  std::string bytes;
+  for (int i = 0; bytes.size() < 3 * 65536 + 100; ++i) bytes += static_cast<char>(i * 7 % 251);
+  struct {
+    const char* name;
+    size_t size;
+    std::vector<size_t> pieces;
+  } cases[] = {
+      {"empty", 0, {}},
+      {"one short buffer", 100, {100}},
+      {"one whole buffer", 65536, {65536}},
+      {"three and a bit", 3 * 65536 + 100, {65536, 65536, 65536, 100}},
+  };
+  for (const auto& c : cases) {
+    WriteFileBytes(c.name, bytes.substr(0, c.size));
+    std::vector<size_t> sizes;
+    std::string got;
+    Ending e = RunCommand([&] {
+      ReadFileInPieces(c.name, [&](std::string_view piece) {
+        sizes.push_back(piece.size());
+        got += piece;
+      });
+    });
+    EXPECT_EQ(e.kind, Ending::kReturned) << c.name << ": " << e.detail;
+    EXPECT_EQ(sizes, c.pieces) << c.name;
+    EXPECT_TRUE(got == bytes.substr(0, c.size)) << c.name;
+  }
+  // A reader that gives up part way (Break) leaves no descriptor open.
+  int before = OpenDescriptors();
+  int seen = 0;
+  Ending e = RunCommand([&] {
+    ReadFileInPieces("three and a bit", [&](std::string_view) {
+      if (++seen == 2) throw BreakEnd{};
+    });
+  });
+  EXPECT_EQ(e.kind, Ending::kBreak);
+  EXPECT_EQ(seen, 2);
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 }  // namespace

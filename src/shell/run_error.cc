@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -76,8 +77,17 @@ std::string AbsolutePath(std::string_view host_path) {
   if (host_path.empty() || host_path[0] == '/') return std::string(host_path);
   std::string folder = CurrentFolder();
   if (folder.empty()) return std::string(host_path);
-  if (folder.back() != '/') folder += '/';
-  return folder + std::string(host_path);
+  // "." and empty pieces of the relative path go, so that the message
+  // names the file as one would write it; ".." stays (a link may lie
+  // under it).
+  std::string path = folder == "/" ? "" : folder;
+  for (size_t at = 0; at <= host_path.size();) {
+    size_t slash = std::min(host_path.find('/', at), host_path.size());
+    std::string_view piece = host_path.substr(at, slash - at);
+    if (!piece.empty() && piece != ".") path += "/" + std::string(piece);
+    at = slash + 1;
+  }
+  return path.empty() ? "/" : path;
 }
 
 void RunError(int code, std::string detail, std::source_location where) {

@@ -86,9 +86,9 @@ std::vector<std::string> TakeNotes(bool run_failed);
 std::string CurrentFolder();
 
 // A host path as the diagnostics name it: a relative one joined to the
-// current folder, so that a log says which file was tried wherever the run
-// was started from. As it is when it is empty, or when the current folder
-// cannot be found.
+// current folder, its "." and empty pieces dropped, so that a log says
+// which file was tried wherever the run was started from. As it is when it
+// is absolute or empty, or when the current folder cannot be found.
 std::string AbsolutePath(std::string_view host_path);
 
 // Ends the process with run-time error `code`. `detail` is "FILE: reason".

@@ -99,8 +99,12 @@ TEST(RunErrorTest, AbsolutePathJoinsARelativeOneToTheCurrentFolder) {
   for (const Case& c : std::initializer_list<Case>{
            {"LASTON.DAT", dir / "LASTON.DAT"},
            {"DATA/LASTON.DAT", dir / "DATA/LASTON.DAT"},
-           {"./DATA/x", dir / "./DATA/x"},
+           {"./DATA/x", dir / "DATA/x"},
+           {"DATA/./x", dir / "DATA/x"},
+           {"DATA//x/.", dir / "DATA/x"},
+           {".", dir.Path()},
            {"../up", dir / "../up"},
+           {"/RG/./DATA", "/RG/./DATA"},
            {"/RG/DATA/LASTON.DAT", "/RG/DATA/LASTON.DAT"},
            {"/", "/"},
            {"", ""},

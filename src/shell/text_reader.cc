@@ -98,6 +98,8 @@ void TextReader::JudgeLineEnds(Where where) {
   int64_t read = 0;
   for (ssize_t n; !crlf && (n = HostRead(fd_, buf_.data(), buf_.size())) != 0;) {
     if (n < 0) RunErrorForErrno(errno, path_, where);
+    // A huge file without CR LF is read to its end here: Break must end it.
+    EndIfBreak();
     if (read == 0) bom = n >= 3 && std::memcmp(buf_.data(), kByteOrderMark, 3) == 0;
     for (ssize_t i = 0; i < n && !crlf; ++i) {
       crlf = after_cr && buf_[static_cast<size_t>(i)] == '\n';

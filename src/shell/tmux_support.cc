@@ -138,9 +138,10 @@ void TmuxSession::SendKeys(const std::vector<std::string>& keys) {
 
 void TmuxSession::SendText(const std::string& text) { Tmux({"send-keys", "-t", ":", "-l", text}); }
 
-std::string TmuxSession::Capture(bool escapes, bool history) {
+std::string TmuxSession::Capture(bool escapes, bool history, bool blanks) {
   std::vector<std::string> args = {"capture-pane", "-p", "-t", ":"};
   if (escapes) args.push_back("-e");
+  if (blanks) args.push_back("-N");
   if (history) args.insert(args.end(), {"-S", "-"});
   return Tmux(args);
 }

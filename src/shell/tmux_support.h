@@ -37,8 +37,9 @@ class TmuxSession {
   void SendText(const std::string& text);
   // The pane's 25 rows, trailing blanks removed, each ended by LF; with
   // `escapes` the colours as tmux writes them; with `history` the rows that
-  // scrolled off the top before them.
-  std::string Capture(bool escapes = false, bool history = false);
+  // scrolled off the top before them; with `blanks` the trailing blanks
+  // kept.
+  std::string Capture(bool escapes = false, bool history = false, bool blanks = false);
   // The cursor as "x y", counted from 1.
   std::string Cursor();
   // Polls `ready` on the captured pane until it holds or `timeout_ms` pass.

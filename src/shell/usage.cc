@@ -43,6 +43,7 @@ constexpr std::string_view kUsage =
     "Environment:\n"
     "  RORORIDO_RECORDS  BBS record layouts: 1993, 1.20, or auto (the default)\n"
     "  NO_COLOR          set: the preview shows no colour\n"
+    "  TERM              dumb: the preview shows no colour\n"
     "  TMPDIR            where an in-place rewrite gathers its copy (/tmp)\n"
     "\n"
     "Exit status: 0 done; 1 bad command line or environment, or --check found\n"

@@ -1,4 +1,5 @@
-// The whole-file read: the layer's read-only open, then reads to the end.
+// The whole-file read: the layer's read-only open, then reads to the end,
+// one buffer at a time.
 #include "shell/whole_file.h"
 
 #include <cerrno>
@@ -15,28 +16,32 @@ constexpr size_t kChunk = 64 * 1024;
 
 }  // namespace
 
-std::string ReadWholeFile(std::string_view dos_name, Where where) {
+void ReadFileInPieces(std::string_view dos_name, const std::function<void(std::string_view)>& each,
+                      Where where) {
   std::string path;
   off_t size = 0;
   // Bulletins are read under the lock of their rewrites in place.
-  int fd = OpenForReading(std::string(dos_name), ReadLock::kShared, &path, &size, where);
-  std::string bytes;
-  bytes.reserve(static_cast<size_t>(size > 0 ? size : 0));
+  OwnedFd fd(OpenForReading(std::string(dos_name), ReadLock::kShared, &path, &size, where));
   std::vector<char> buf(kChunk);
   for (;;) {
-    ssize_t n = ReadFully(fd, buf.data(), buf.size());
+    ssize_t n = ReadFully(fd.fd, buf.data(), buf.size());
     if (n < 0) {
       int err = errno;
-      HostClose(fd);
+      fd.Reset(-1);
       RunErrorForErrno(err, path, where);
     }
-    bytes.append(buf.data(), static_cast<size_t>(n));
+    if (n > 0) each(std::string_view(buf.data(), static_cast<size_t>(n)));
     if (static_cast<size_t>(n) < buf.size()) break;
     if (BreakPending()) {
-      HostClose(fd);
+      HostClose(fd.Release());
       EndIfBreak();
     }
   }
-  if (HostClose(fd) != 0) RunErrorForErrno(errno, path, where);
+  if (HostClose(fd.Release()) != 0) RunErrorForErrno(errno, path, where);
+}
+
+std::string ReadWholeFile(std::string_view dos_name, Where where) {
+  std::string bytes;
+  ReadFileInPieces(dos_name, [&](std::string_view piece) { bytes.append(piece); }, where);
   return bytes;
 }
