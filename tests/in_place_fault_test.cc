@@ -206,10 +206,12 @@ TEST(RecoveryFileTest, OnlyATrustedRecoveryFileIsEverWrittenIntoItsTarget) {
 }
 
 // A settings file of 1 TiB (sparse), whose first line has no end: SIGINT,
-// SIGTERM and SIGHUP while it is read end the run with 255 at once.
+// SIGTERM and SIGHUP while it is read end the run with 255 at once, and the
+// check, which starts no console, likewise.
 TEST(LongReadBreakTest, BreakDuringTheReadOfAHugeSettingsFileEndsWith255) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"--check"}})
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE("signal " + std::to_string(sig));
+    SCOPED_TRACE("signal " + std::to_string(sig) + (args.empty() ? " run" : " check"));
     ScratchDir dir;
     TestBbs().Write();
     int fd = open(kSettingsPath, O_WRONLY | O_TRUNC);
@@ -219,7 +221,7 @@ TEST(LongReadBreakTest, BreakDuringTheReadOfAHugeSettingsFileEndsWith255) {
       GTEST_SKIP() << "no sparse file of 1 TiB here";
     }
     close(fd);
-    Child child({});
+    Child child(args);
     ASSERT_TRUE(child.Await(&Child::CatchesBreak));
     // Well into the read: the file is open and read from.
     usleep(200 * 1000);

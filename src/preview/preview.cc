@@ -13,6 +13,7 @@
 #include "preview/preview_text.h"
 #include "preview/render.h"
 #include "settings/settings_file.h"
+#include "shell/console.h"
 #include "shell/environment.h"
 #include "shell/files.h"
 #include "shell/host.h"
@@ -75,6 +76,7 @@ void Warn(const ShownBulletin& b) { WriteAll(2, LeftOutNote(b) + WrapWarnings(b)
 }  // namespace
 
 void RunPreview(const std::vector<std::string>& args) {
+  ConsoleQuietBreak();
   PreviewRequest r = ParsePreviewArgs(args);
   if (!r.valid) {
     if (!r.error.empty()) WriteAll(2, "rororido: " + EscapeForLog(r.error) + "\n");

@@ -266,16 +266,21 @@ int RunCheck(const std::vector<std::string>& args) {
     return 1;
   }
   CheckReport report;
-  RecordsChoice records = RecordsChoice::kAuto;
-  Step(report, "", [&] { records = RecordsChoiceFromEnvironment(); });
-  RunState run;
-  if (CheckSettingsFile(report) && CheckRun(report, run, records)) CheckRows(report, run);
-  // Beside every file the program writes: the settings and the bulletins.
-  FindUnfinishedWrites(report, std::string(kSettingsFileName));
-  FindUnfinishedWrites(report, run.settings.BulletinName + kBulletinForms[0].extension);
-  FindInterruptedRewrite(report, std::string(kSettingsFileName));
-  for (const BulletinForm& form : kBulletinForms)
-    FindInterruptedRewrite(report, run.settings.BulletinName + form.extension);
+  try {
+    RecordsChoice records = RecordsChoice::kAuto;
+    Step(report, "", [&] { records = RecordsChoiceFromEnvironment(); });
+    RunState run;
+    if (CheckSettingsFile(report) && CheckRun(report, run, records)) CheckRows(report, run);
+    // Beside every file the program writes: the settings and the bulletins.
+    FindUnfinishedWrites(report, std::string(kSettingsFileName));
+    FindUnfinishedWrites(report, run.settings.BulletinName + kBulletinForms[0].extension);
+    FindInterruptedRewrite(report, std::string(kSettingsFileName));
+    for (const BulletinForm& form : kBulletinForms)
+      FindInterruptedRewrite(report, run.settings.BulletinName + form.extension);
+  } catch (const BreakEnd&) {
+    // Break in a long read: it ends the check as it ends every command.
+    return kBreakExitCode;
+  }
   if (BreakPending()) return kBreakExitCode;
   std::string out;
   for (const std::string& line : report.lines) out += line + "\n";

@@ -15,6 +15,7 @@ struct ConsoleState {
   std::unique_ptr<ConsoleOutput> output;
   std::unique_ptr<KeyInput> input;
   bool finished = false;
+  bool quiet_break = false;  // the command draws nothing on the console
 };
 
 ConsoleState& State() {
@@ -60,7 +61,9 @@ void Emit(std::string_view text, bool line_end) {
 void CheckBreak() {
   if (!BreakPending()) return;
   ClearBreak();
-  if (!State().finished) {
+  // Without a console (the check), or for a command that draws nothing on
+  // it, Break ends the command without a word.
+  if (!State().finished && State().output && !State().quiet_break) {
     State().output->CursorMayHaveMoved();
     Emit("^C", true);
   }
@@ -75,6 +78,7 @@ void ConsoleSetBackends(std::unique_ptr<ConsoleOutput> output, std::unique_ptr<K
   st.output = std::move(output);
   st.input = std::move(input);
   st.finished = false;
+  st.quiet_break = false;
 }
 
 const Screen& ConsoleScreen() { return Model(); }
@@ -92,6 +96,8 @@ bool ConsoleFinish(std::string_view trailer) {
 void ConsoleFlush() { State().output->Flush(); }
 
 void ActOnBreak() { CheckBreak(); }
+
+void ConsoleQuietBreak() { State().quiet_break = true; }
 
 void ClearScreen() {
   CheckBreak();
