@@ -29,7 +29,7 @@ struct EditorPane {
   bool Start(const std::string& line) {
     TestBbs().Write();
     if (symlink(BinaryPath().c_str(), (dir / "r").c_str()) != 0) return false;
-    tmux = std::make_unique<TmuxSession>("env -i PATH=/usr/bin:/bin PS1='prompt$ ' sh -i", dir.Path());
+    tmux = std::make_unique<TmuxSession>(kTestShell, dir.Path());
     if (!tmux->Started() || !tmux->WaitForText("prompt$")) return false;
     modes = tmux->TerminalModes();
     tmux->SendText(line);
@@ -80,8 +80,10 @@ TEST(TerminalStopTest, AStopPutsTheTerminalBackAndTheContinueDrawsTheScreenAgain
   std::string colours = pane.tmux->Capture(true);
   size_t stopped = colours.find("[1] + Stopped");
   ASSERT_NE(stopped, std::string::npos) << colours;
-  EXPECT_EQ(colours.substr(colours.rfind("\x1b[", stopped), 5), "\x1b[39m")
-      << "the shell's line in its own colour:\n" << colours;
+  std::string before = colours.substr(colours.rfind('\n', stopped) + 1, stopped);
+  before = before.substr(0, before.find("[1] + Stopped"));
+  EXPECT_TRUE(before.ends_with("\x1b[39m\x1b[49m")) << "the shell's text in its own colours:\n"
+                                                    << colours;
   pane.Fg();
   pane.Quit();
 }

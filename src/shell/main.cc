@@ -37,8 +37,14 @@ namespace {
 }
 
 [[noreturn]] void Dispatch(const std::string& command) {
-  if (command == "/C" || command == "/c") ConfigureSettings();
-  if (command == "/U" || command == "/u") UpdateSettings();
+  if (command == "/C" || command == "/c") {
+    ConsoleForScreens("/C");
+    ConfigureSettings();
+  }
+  if (command == "/U" || command == "/u") {
+    ConsoleForScreens("/U");
+    UpdateSettings();
+  }
   // Before the probe below, which opens the settings file.
   RecordsChoice records = RecordsChoiceFromEnvironment();
   if (FileExists(kSettingsFileName)) RunBulletins(records);

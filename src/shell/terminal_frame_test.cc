@@ -127,12 +127,12 @@ void DrawItems(const std::string& value_c) {
 
 TEST(TerminalFrameTest, AScreenDrawnAgainWithOneValueChangedSendsThatValue) {
   // The terminal's colour is 7 after "Command Selection: ", or the last
-  // value's 12.
+  // value's 12. A new pass starts from an absolute position.
   struct {
     const char* value;
     const char* bytes;
   } cases[] = {
-      {"14", ""},
+      {"14", "\x1b[18;20H"},
       {"12", "\x1b[6;37H\x1b[91m2\x1b[18;20H"},
       {"1", "\x1b[6;37H \x1b[18;20H"},
       {"123", "\x1b[6;37H\x1b[91m23\x1b[18;20H"},
@@ -158,7 +158,7 @@ TEST(TerminalFrameTest, AShorterScreenIsErasedOrClearedWhereThatIsShorter) {
     const char* bytes;
   } cases[] = {
       {"a row that got shorter", [] { Write(std::string(70, 'x')); }, [] { Write("ab"); },
-       "\rab\x1b[K"},
+       "\x1b[Hab\x1b[K"},
       {"a full screen mostly emptied",
        [] {
          for (int row = 1; row <= kRows; ++row) {
@@ -198,13 +198,13 @@ TEST(TerminalFrameTest, ARepaintTakesTheScreenAgainAndDrawsEveryCell) {
   e.term.Feed("\r\nprompt$ fg\r\n");
   EXPECT_EQ(TerminalChangedBy(e.output->View()), kTerminalUntouched);
   e.output->View().repaint = true;
-  EXPECT_EQ(e.Bytes(), "\x1b[?7l\x1b[1;25r\x1b[0m\x1b[H\x1b[2J\x1b[2;3H\x1b[25;91mred");
+  EXPECT_EQ(e.Bytes(), "\x1b[?7l\x1b[1;25r\x1b[0;40m\x1b[H\x1b[2J\x1b[2;3H\x1b[25;91mred");
   ExpectTerminalEqualsModel(e.term, "repainted");
   EXPECT_EQ(TerminalChangedBy(e.output->View()), kTerminalTaken);
   // Continued in the background: the modes come back, nothing is cleared.
   e.term.Feed(TerminalSuspend(e.output->View(), ConsoleScreen()));
   Write("!");
-  EXPECT_EQ(e.Bytes(), "\x1b[?7l\x1b[1;25r\x1b[2;6H\x1b[25;91m!");
+  EXPECT_EQ(e.Bytes(), "\x1b[?7l\x1b[1;25r\x1b[40m\x1b[2;6H\x1b[25;91m!");
   EXPECT_FALSE(e.term.autowrap);
 }
 

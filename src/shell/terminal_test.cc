@@ -132,7 +132,7 @@ struct ShellPane {
     if (symlink(ProbePath().c_str(), (dir / "p").c_str()) != 0 ||
         symlink(BinaryPath().c_str(), (dir / "r").c_str()) != 0)
       ADD_FAILURE() << "cannot link the programs into the scratch folder";
-    tmux = std::make_unique<TmuxSession>("env -i PATH=/usr/bin:/bin PS1='prompt$ ' sh -i", dir.Path());
+    tmux = std::make_unique<TmuxSession>(kTestShell, dir.Path());
   }
   // Types a command line at the prompt and Enter.
   void Run(const std::string& line) {

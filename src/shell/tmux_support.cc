@@ -112,7 +112,7 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& cwd) {
   // No status line: the pane is the whole 80 x 25 window. UTF-8 whatever the
   // locale of the test run.
   ToolRun start = RunTool({"tmux", "-u", "-f", "/dev/null", "-L", socket_, "new-session", "-d",
-                           "-x", "80", "-y", "25", "-c", cwd, command, ";",
+                           "-x", "80", "-y", "25", "-e", "LC_ALL=C.UTF-8", "-c", cwd, command, ";",
                            "set-option", "-g", "status", "off", ";",
                            "set-option", "-g", "remain-on-exit", "off"});
   if (start.status != 0) return;
