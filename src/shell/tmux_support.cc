@@ -199,6 +199,18 @@ void TmuxSession::Resize(int columns, int rows) {
   Tmux({"resize-window", "-t", ":", "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
 
+void TmuxSession::RecordOutput(const std::string& path) {
+  Tmux({"pipe-pane", "-o", "-t", ":", "cat >>'" + path + "'"});
+}
+
+bool TmuxSession::WriteToTty(const std::string& bytes) {
+  int fd = ::open(tty_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool whole = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  ::close(fd);
+  return whole;
+}
+
 std::string TmuxSession::TerminalModes() { return Trimmed(RunTool({"stty", "-F", tty_, "-g"}).out); }
 
 bool TmuxSession::WaitForRawMode(int timeout_ms) {

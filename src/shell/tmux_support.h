@@ -66,6 +66,11 @@ class TmuxSession {
   std::string Format(const std::string& format);
   // Sets the window's size.
   void Resize(int columns, int rows);
+  // Every byte the pane's programs write from now on is appended to `path`.
+  void RecordOutput(const std::string& path);
+  // Writes `bytes` to the pane's terminal as another program would (a
+  // `write` message): behind the back of the program in the pane.
+  bool WriteToTty(const std::string& bytes);
 
  private:
   std::string Tmux(const std::vector<std::string>& args);
