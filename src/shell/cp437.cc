@@ -47,7 +47,7 @@ constexpr char kLookAlikes[257] =
     " oo*****#o#oo***><|!PS_|^v><L-^v !\"#$%&'()*+,-./0123456789:;<=>?"
     "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~^"
     "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--%%!<>###|++++++|+++++"
-    "++++-+++++++++-++++++++++++#####aBGpSsutFOOd8fen=+><()/~o..vn2# ";
+    "++++-++++++++-+++++++++++++#####aBGpSsutFOOd8fen=+><()/~o..vn2# ";
 
 }  // namespace
 

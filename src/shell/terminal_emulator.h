@@ -69,6 +69,18 @@ class EmulatedOutput : public ConsoleOutput {
   const Screen* screen_ = nullptr;
 };
 
+// The kinds of terminal the renderer draws for, each emulated as strictly.
+struct TerminalKind {
+  const char* name;
+  TerminalCaps caps;
+};
+constexpr TerminalKind kTerminalKinds[] = {
+    {"xterm", {}},
+    {"no bce (GNU screen)", {.colours = true, .bce = false}},
+    {"no colours (vt100)", {.colours = false, .bce = false}},
+    {"ASCII (not UTF-8)", {.ascii = true}},
+};
+
 // An emulated console installed while it lives (scripted keys: none).
 struct Emulated {
   Emulator term;
