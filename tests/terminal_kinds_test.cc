@@ -128,6 +128,20 @@ TEST(TerminalKindsTest, WhatTheTerminalLacksIsNeverSent) {
   }
 }
 
+TEST(TerminalKindsTest, ThePreviewOnATerminalSendsAsciiOutsideUtf8) {
+  REQUIRE_TMUX();
+  for (bool utf8 : {true, false}) {
+    SCOPED_TRACE(utf8 ? "UTF-8" : "LC_ALL=C");
+    RecordedPane pane;
+    ASSERT_TRUE(pane.Start());
+    std::string env = utf8 ? "" : "LC_ALL=C ";
+    pane.Run("./r >/dev/null; " + env + "./r --preview ANS; echo \"pre=$?\"");
+    std::string out = AfterCommandLine(pane.RecordedUpTo("pre=0"));
+    ASSERT_NE(out.find("Marla Quickfoot"), std::string::npos) << out;
+    EXPECT_EQ(HighBytes(out).empty(), !utf8) << HighBytes(out);
+  }
+}
+
 TEST(TerminalKindsTest, AnUnknownTermKeepsTheSequencesAndSaysSoOnce) {
   REQUIRE_TMUX();
   RecordedPane pane;
