@@ -2,10 +2,8 @@
 // character set, each asked once and then put back as it was.
 #include "shell/terminal_caps.h"
 
-#include <curses.h>
 #include <langinfo.h>
 #include <locale.h>
-#include <term.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,6 +12,10 @@
 #include "shell/cp437.h"
 #include "shell/environment.h"
 #include "shell/utf8.h"
+
+// Last: term.h defines short lower-case macros (lines, columns, bell).
+#include <curses.h>
+#include <term.h>
 
 namespace {
 
