@@ -143,7 +143,7 @@ expect_same "package section" "$(dpkg-deb -f "$deb" Section)" utils
 expect_same "package architecture" "$(dpkg-deb -f "$deb" Architecture)" "$(dpkg --print-architecture)"
 depends=$(dpkg-deb -f "$deb" Depends)
 # libc and libtinfo, in either order, each with or without a version.
-dep='(libc6|libtinfo6)(\ \(\>=\ [0-9.]+\))?'
+dep='(libc6|libtinfo6)( \(>= [0-9.]+\))?'
 [[ $depends =~ ^$dep(,\ $dep)?$ && $depends == *libc6* ]] ||
   fail "package depends on more than libc and libtinfo: $depends"
 [[ $(dpkg-deb -f "$deb" Maintainer) =~ ^.+\ \<.+@.+\>$ ]] || fail "package maintainer is not 'Name <address>'"
