@@ -161,4 +161,32 @@ TEST(TerminalStopTest, AScreenBelow80x25ShowsANoticeAndTheMenuComesBackWhenItGro
   EXPECT_EQ(pane.tmux->TerminalModes(), pane.modes);
 }
 
+TEST(TerminalStopTest, StartedOnA60x20ScreenTheEditorShowsTheNoticeUntilItGrows) {
+  REQUIRE_TMUX();
+  ScratchDir dir;
+  TestBbs().Write();
+  ASSERT_EQ(symlink(BinaryPath().c_str(), (dir / "r").c_str()), 0);
+  TmuxSession tmux(kTestShell, dir.Path());
+  ASSERT_TRUE(tmux.Started());
+  ASSERT_TRUE(tmux.WaitForText("prompt$"));
+  tmux.Resize(60, 20);
+  ASSERT_TRUE(tmux.WaitFor([&](const std::string&) {
+    return tmux.Format("#{window_width}x#{window_height}") == "60x20";
+  }));
+  tmux.SendText("./r /C; echo \"exit=$?\"");
+  tmux.SendKeys({"Enter"});
+  std::string screen;
+  ASSERT_TRUE(tmux.WaitForText("needs a terminal of 80x25 or more; this one is 60x20", &screen)) << screen;
+  ASSERT_TRUE(tmux.WaitForRawMode());
+  EXPECT_EQ(screen.find("Command Selection"), std::string::npos) << screen;
+  tmux.Resize(80, 25);
+  ASSERT_TRUE(tmux.WaitForText("Command Selection:", &screen)) << screen;
+  std::vector<std::string> rows = Rows(screen);
+  ASSERT_GE(rows.size(), 24u) << screen;
+  EXPECT_EQ(rows[5], "C. Caller Number                 : 14") << screen;
+  EXPECT_EQ(screen.find("needs a terminal"), std::string::npos) << screen;
+  tmux.SendKeys({"q"});
+  EXPECT_TRUE(tmux.WaitForText("exit=0", &screen)) << screen;
+}
+
 }  // namespace

@@ -31,7 +31,8 @@ void ConsoleInit() {
 
 void ConsoleForScreens(std::string_view command) {
   if (g_terminal_output) {
-    std::string term = g_description.term.empty() ? "TERM is not set" : "TERM=" + g_description.term;
+    const std::string& name = g_description.term;
+    std::string term = name.empty() ? "TERM is not set" : "TERM=" + name;
     if (g_description.kind == TerminalDescription::kUnsuitable)
       Refuse(std::string(command) + " needs a terminal that can place the cursor; " + term);
     if (g_description.kind == TerminalDescription::kUnknown)
