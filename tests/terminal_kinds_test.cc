@@ -5,6 +5,7 @@
 // every ending leaves the prompt on a fresh row.
 #include <unistd.h>
 
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
