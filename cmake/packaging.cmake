@@ -37,13 +37,14 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The C++ runtime is linked in, so libc is all it needs; dpkg-shlibdeps finds
-# the version where it is installed.
+# The C++ runtime is linked in, so libc and libtinfo (the terminal
+# descriptions) are all it needs; dpkg-shlibdeps finds the versions where
+# they are installed.
 find_program(RORORIDO_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(RORORIDO_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libtinfo6")
 endif()
 # Debian keeps manual pages and change logs gzipped.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/gzip_manual.cmake)

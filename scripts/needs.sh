@@ -7,11 +7,13 @@ need=()
 # need_command COMMAND PACKAGE: PACKAGE when COMMAND is not on the PATH.
 need_command() { command -v "$1" >/dev/null || need+=("$2"); }
 
-# The compiler and CMake: all that the program itself needs.
+# The compiler, CMake and libtinfo (terminal descriptions): all that the
+# program itself needs.
 need_build() {
   need_command cmake cmake
   need_command g++ g++
   need_command make make
+  [ -f /usr/include/term.h ] || need+=(libncurses-dev)
 }
 
 # The test suites: GoogleTest, tmux for the screens on a real terminal, and

@@ -145,7 +145,10 @@ expect_same "package version" "$(dpkg-deb -f "$deb" Version)" "$version"
 expect_same "package section" "$(dpkg-deb -f "$deb" Section)" utils
 expect_same "package architecture" "$(dpkg-deb -f "$deb" Architecture)" "$(dpkg --print-architecture)"
 depends=$(dpkg-deb -f "$deb" Depends)
-[[ $depends =~ ^libc6(\ \(\>=\ [0-9.]+\))?$ ]] || fail "package depends on more than libc: $depends"
+# libc and libtinfo, in either order, each with or without a version.
+dep='(libc6|libtinfo6)( \(>= [0-9.]+\))?'
+[[ $depends =~ ^$dep(,\ $dep)?$ && $depends == *libc6* ]] ||
+  fail "package depends on more than libc and libtinfo: $depends"
 [[ $(dpkg-deb -f "$deb" Maintainer) =~ ^.+\ \<.+@.+\>$ ]] || fail "package maintainer is not 'Name <address>'"
 [ -n "$(dpkg-deb -f "$deb" Description | sed -n 2p)" ] || fail "package has no long description"
 contents=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $2, $6 }' | LC_ALL=C sort)

@@ -36,7 +36,7 @@ TEST(BlockedOutputTest, BreakEndsARunWhoseTerminalWasStoppedWithCtrlS) {
     WriteBbsWithOldBulletins();
     const auto old = Snapshot(kBulletinFiles);
     ASSERT_EQ(symlink(BinaryPath().c_str(), (dir / "r").c_str()), 0);
-    TmuxSession tmux("env -i PATH=/usr/bin:/bin PS1='prompt$ ' sh -i", dir.Path());
+    TmuxSession tmux(kTestShell, dir.Path());
     ASSERT_TRUE(tmux.Started());
     ASSERT_TRUE(tmux.WaitForText("prompt$"));
     const std::string modes = tmux.TerminalModes();

@@ -26,7 +26,7 @@ std::string RunInPane(const std::string& line, const std::string& typed, bool ty
   ScratchDir dir;
   WriteBbsWithOldBulletins();
   EXPECT_EQ(symlink(BinaryPath().c_str(), (dir / "r").c_str()), 0);
-  TmuxSession tmux("env -i PATH=/usr/bin:/bin PS1='prompt$ ' sh -i", dir.Path());
+  TmuxSession tmux(kTestShell, dir.Path());
   EXPECT_TRUE(tmux.Started());
   EXPECT_TRUE(tmux.WaitForText("prompt$"));
   const std::string modes = tmux.TerminalModes();

@@ -51,7 +51,7 @@ TEST(TerminalBreakTest, SignalsRestoreTheTerminalAndKeepTheSettings) {
       }
       const std::string before = ReadFileBytes(kSettingsPath);
       ASSERT_EQ(symlink(BinaryPath().c_str(), (dir / "r").c_str()), 0);
-      TmuxSession tmux("env -i PATH=/usr/bin:/bin PS1='prompt$ ' sh -i", dir.Path());
+      TmuxSession tmux(kTestShell, dir.Path());
       ASSERT_TRUE(tmux.Started());
       ASSERT_TRUE(tmux.WaitForText("prompt$"));
       tmux.SendText(std::string("stty -g >b; ./r ") + p.command + "; echo \"exit=$?\"; stty -g >a");

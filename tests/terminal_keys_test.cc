@@ -17,7 +17,7 @@ TEST(TerminalKeysTest, CtrlJIsTheByte0AAndNotEnter) {
   old.resize(12);
   WriteFileBytes(kSettingsPath, SettingsText(old));
   ASSERT_EQ(symlink(BinaryPath().c_str(), (dir / "r").c_str()), 0);
-  TmuxSession tmux("env -i PATH=/usr/bin:/bin PS1='prompt$ ' sh -i", dir.Path());
+  TmuxSession tmux(kTestShell, dir.Path());
   ASSERT_TRUE(tmux.Started());
   ASSERT_TRUE(tmux.WaitForText("prompt$"));
   tmux.SendText("./r /U; echo \"exit=$?\"");

@@ -1,67 +1,24 @@
 // The editor on a real terminal (tmux) stopped by another process and
 // continued, resized, or written over behind its back: the terminal is put
 // back while it is stopped, and the screen is drawn again from the model at
-// once, without waiting for a key.
+// once, without waiting for a key; a new value lands in its own row however
+// the cursor was moved, Ctrl-L draws the screen anew, and a screen too
+// small shows why.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "editor_pane.h"
 #include "fault_fixture.h"
 #include "shell/tmux_support.h"
 
 namespace {
-
-// The editor's menu in a pane's interactive shell, with the BBS of the
-// fault tests.
-struct EditorPane {
-  ScratchDir dir;
-  std::unique_ptr<TmuxSession> tmux;
-  std::string modes;  // the shell's terminal modes
-  std::string menu;   // the menu as the pane showed it, colours included
-  int pid = 0;
-
-  // `line` runs the editor; it echoes "exit=" and the code after it, or
-  // another line does.
-  bool Start(const std::string& line) {
-    TestBbs().Write();
-    if (symlink(BinaryPath().c_str(), (dir / "r").c_str()) != 0) return false;
-    tmux = std::make_unique<TmuxSession>("env -i PATH=/usr/bin:/bin PS1='prompt$ ' sh -i", dir.Path());
-    if (!tmux->Started() || !tmux->WaitForText("prompt$")) return false;
-    modes = tmux->TerminalModes();
-    tmux->SendText(line);
-    tmux->SendKeys({"Enter"});
-    if (!tmux->WaitForRawMode() || !tmux->WaitForText("Command Selection:")) return false;
-    pid = tmux->CommandPid();
-    menu = tmux->Capture(true);
-    return pid > 0;
-  }
-  // Waits until the pane shows the menu again, exactly.
-  bool ShowsTheMenu(std::string* shown) {
-    return tmux->WaitFor([&](const std::string& s) { return s == menu; }, shown, true);
-  }
-  // Stopped by `sig`, as the shell reports.
-  bool StopWith(int sig) {
-    return kill(pid, sig) == 0 && WaitForStopped(pid) && tmux->WaitForText("Stopped");
-  }
-  // `fg` at the shell: the program's modes and its screen come back.
-  void Fg() {
-    tmux->SendText("fg; echo \"exit=$?\"");
-    tmux->SendKeys({"Enter"});
-    EXPECT_TRUE(tmux->WaitForRawMode()) << "the program's modes are back";
-    std::string screen;
-    EXPECT_TRUE(ShowsTheMenu(&screen)) << "after fg:\n" << screen;
-  }
-  // Q quits with 0; the shell's modes are back.
-  void Quit() {
-    tmux->SendKeys({"q"});
-    EXPECT_TRUE(tmux->WaitForText("exit=0"));
-    EXPECT_EQ(tmux->TerminalModes(), modes);
-  }
-};
 
 #define REQUIRE_TMUX() \
   if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed"
@@ -80,8 +37,10 @@ TEST(TerminalStopTest, AStopPutsTheTerminalBackAndTheContinueDrawsTheScreenAgain
   std::string colours = pane.tmux->Capture(true);
   size_t stopped = colours.find("[1] + Stopped");
   ASSERT_NE(stopped, std::string::npos) << colours;
-  EXPECT_EQ(colours.substr(colours.rfind("\x1b[", stopped), 5), "\x1b[39m")
-      << "the shell's line in its own colour:\n" << colours;
+  std::string before = colours.substr(colours.rfind('\n', stopped) + 1, stopped);
+  before = before.substr(0, before.find("[1] + Stopped"));
+  EXPECT_TRUE(before.ends_with("\x1b[39m\x1b[49m")) << "the shell's text in its own colours:\n"
+                                                    << colours;
   pane.Fg();
   pane.Quit();
 }
@@ -141,6 +100,93 @@ TEST(TerminalStopTest, AResizeOrAContinueDrawsTheScreenAgainAtOnce) {
     EXPECT_TRUE(pane.tmux->WaitForRawMode()) << "the program's modes are back";
     pane.Quit();
   }
+}
+
+// The pane's rows, one a line, as Capture gives them.
+std::vector<std::string> Rows(const std::string& capture) {
+  std::vector<std::string> rows;
+  std::stringstream in(capture);
+  for (std::string row; std::getline(in, row);) rows.push_back(row);
+  return rows;
+}
+
+TEST(TerminalStopTest, AValueTypedAfterAWriteBehindItsBackLandsInItsRowAndCtrlLRepairsTheRest) {
+  REQUIRE_TMUX();
+  EditorPane pane;
+  ASSERT_TRUE(pane.Start("./r /C; echo \"exit=$?\""));
+  std::vector<std::string> menu = Rows(pane.tmux->Capture());
+  std::string cursor = pane.tmux->Cursor();
+  ASSERT_GE(menu.size(), 6u);
+  const std::string row6 = "C. Caller Number                 : ";
+  ASSERT_EQ(menu[5], row6 + "14");
+  pane.tmux->SendKeys({"c", "Left", "Left", "7"});
+  std::string screen;
+  ASSERT_TRUE(pane.tmux->WaitFor([&](const std::string& s) { return Rows(s)[5] == row6 + "71"; }, &screen))
+      << screen;
+  // A message moves the terminal's cursor: the next key is drawn where it went.
+  ASSERT_TRUE(pane.tmux->WriteToTty("\x1b[10;1HMessage from root: going down\r\n"));
+  ASSERT_TRUE(pane.tmux->WaitForText("going down"));
+  pane.tmux->SendKeys({"0", "Enter"});
+  std::vector<std::string> expected = menu;
+  expected[5] = row6 + "70";
+  EXPECT_TRUE(pane.tmux->WaitFor([&](const std::string& s) { return Rows(s)[5] == expected[5]; }, &screen))
+      << "the new value in its own row:\n" << screen;
+  EXPECT_NE(ReadFileBytes(kSettingsPath).find("LOGON1\r\n70\r\n"), std::string::npos);
+  pane.tmux->SendKeys({"C-l"});
+  std::string want;
+  for (const std::string& row : expected) want += row + "\n";
+  EXPECT_TRUE(pane.tmux->WaitFor([&](const std::string& s) { return s == want; }, &screen))
+      << "after Ctrl-L:\n" << screen;
+  EXPECT_EQ(pane.tmux->Cursor(), cursor);
+  pane.Quit();
+}
+
+TEST(TerminalStopTest, AScreenBelow80x25ShowsANoticeAndTheMenuComesBackWhenItGrows) {
+  REQUIRE_TMUX();
+  EditorPane pane;
+  ASSERT_TRUE(pane.Start("./r /C; echo \"exit=$?\""));
+  pane.tmux->Resize(60, 20);
+  std::string screen;
+  EXPECT_TRUE(pane.tmux->WaitForText("needs a terminal of 80x25 or more; this one is 60x20", &screen))
+      << screen;
+  EXPECT_EQ(screen.find("Command Selection"), std::string::npos) << screen;
+  pane.tmux->Resize(80, 25);
+  EXPECT_TRUE(pane.ShowsTheMenu(&screen)) << "grown again:\n" << screen;
+  pane.tmux->Resize(70, 25);
+  EXPECT_TRUE(pane.tmux->WaitForText("this one is 70x25", &screen)) << screen;
+  // Keys are read as usual: Q quits, on a fresh row below the notice.
+  pane.tmux->SendKeys({"q"});
+  EXPECT_TRUE(pane.tmux->WaitForText("exit=0", &screen)) << screen;
+  EXPECT_EQ(Rows(screen)[1], "exit=0") << screen;
+  EXPECT_EQ(pane.tmux->TerminalModes(), pane.modes);
+}
+
+TEST(TerminalStopTest, StartedOnA60x20ScreenTheEditorShowsTheNoticeUntilItGrows) {
+  REQUIRE_TMUX();
+  ScratchDir dir;
+  TestBbs().Write();
+  ASSERT_EQ(symlink(BinaryPath().c_str(), (dir / "r").c_str()), 0);
+  TmuxSession tmux(kTestShell, dir.Path());
+  ASSERT_TRUE(tmux.Started());
+  ASSERT_TRUE(tmux.WaitForText("prompt$"));
+  tmux.Resize(60, 20);
+  ASSERT_TRUE(tmux.WaitFor([&](const std::string&) {
+    return tmux.Format("#{window_width}x#{window_height}") == "60x20";
+  }));
+  tmux.SendText("./r /C; echo \"exit=$?\"");
+  tmux.SendKeys({"Enter"});
+  std::string screen;
+  ASSERT_TRUE(tmux.WaitForText("needs a terminal of 80x25 or more; this one is 60x20", &screen)) << screen;
+  ASSERT_TRUE(tmux.WaitForRawMode());
+  EXPECT_EQ(screen.find("Command Selection"), std::string::npos) << screen;
+  tmux.Resize(80, 25);
+  ASSERT_TRUE(tmux.WaitForText("Command Selection:", &screen)) << screen;
+  std::vector<std::string> rows = Rows(screen);
+  ASSERT_GE(rows.size(), 24u) << screen;
+  EXPECT_EQ(rows[5], "C. Caller Number                 : 14") << screen;
+  EXPECT_EQ(screen.find("needs a terminal"), std::string::npos) << screen;
+  tmux.SendKeys({"q"});
+  EXPECT_TRUE(tmux.WaitForText("exit=0", &screen)) << screen;
 }
 
 }  // namespace

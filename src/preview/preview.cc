@@ -19,6 +19,7 @@
 #include "shell/host.h"
 #include "shell/run_error.h"
 #include "shell/signals.h"
+#include "shell/terminal_caps.h"
 
 namespace {
 
@@ -103,7 +104,8 @@ void RunPreview(const std::vector<std::string>& args) {
   for (size_t i = 0; i < names.size(); ++i) {
     // Each bulletin goes out, then its warnings, before the next is read.
     ShownBulletin b = Shown(names[i]);
-    WriteOutput((names.size() > 1 ? PreviewHeading(b.name, i == 0) : "") + PreviewRows(b.screen, colour));
+    WriteOutput(ForStandardOutput((names.size() > 1 ? PreviewHeading(b.name, i == 0) : "") +
+                                  PreviewRows(b.screen, colour)));
     Warn(b);
   }
   int columns = terminal ? StandardOutputColumns() : 0;

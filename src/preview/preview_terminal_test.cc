@@ -119,7 +119,7 @@ struct PreviewPane {
   bool ready = false;
   PreviewPane() {
     if (!MakeSampleBbs() || symlink(BinaryPath().c_str(), (dir / "r").c_str()) != 0) return;
-    tmux = std::make_unique<TmuxSession>("env -i PATH=/usr/bin:/bin PS1='prompt$ ' sh -i", dir.Path());
+    tmux = std::make_unique<TmuxSession>(kTestShell, dir.Path());
     ready = tmux->Started() && tmux->WaitForText("prompt$");
   }
   // Runs a command line; the whole pane, scrollback included, with colours

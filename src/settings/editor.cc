@@ -97,10 +97,12 @@ void DrawMenu(const Settings& settings) {
 }
 
 // Bytes are judged one at a time, so the scan code of an extended key counts
-// as the character with that code (PgDn is "Q").
+// as the character with that code (PgDn is "Q"). Ctrl-L draws the screen
+// anew, as full-screen programs do.
 uint8_t ReadCommand() {
   for (;;) {
     uint8_t key = ReadKey();
+    if (key == 0x0C) RedrawScreen();
     if ((key >= 'A' && key <= 'N') || (key >= 'a' && key <= 'n') || key == 'Q' || key == 'q')
       return key;
   }
@@ -184,5 +186,7 @@ void ShowMissingFile(std::string_view name) {
   Write("]");
   ReadKey();
   SetColor(7);
+  // The shell's prompt goes on a fresh row.
+  LineEnd();
   EndProcess(0);
 }

@@ -95,6 +95,13 @@ bool ConsoleFinish(std::string_view trailer) {
 
 void ConsoleFlush() { State().output->Flush(); }
 
+void ConsoleHoldScreens() {
+  State().output->HoldScreens();
+  State().input->TakeKeys();
+}
+
+void RedrawScreen() { State().output->Repaint(); }
+
 void ActOnBreak() { CheckBreak(); }
 
 void ConsoleQuietBreak() { State().quiet_break = true; }

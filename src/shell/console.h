@@ -24,6 +24,15 @@ bool ConsoleFinish(std::string_view trailer);
 // Shows now what the operations so far gathered: the bulletin run calls it
 // before each step that may take a while, so that its progress row shows.
 void ConsoleFlush();
+// For the interactive commands (/C, /U), at their start: ends the process
+// with exit code 1 and a line on stderr when the terminal on standard output
+// cannot show their screens; otherwise keys are taken at once and a screen
+// below 80 x 25 shows a notice instead.
+void ConsoleForScreens(std::string_view command);
+// The backends' part of ConsoleForScreens.
+void ConsoleHoldScreens();
+// Draws the whole screen anew at the next frame (Ctrl-L).
+void RedrawScreen();
 
 // The console operations.
 void ClearScreen();

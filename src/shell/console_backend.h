@@ -29,6 +29,10 @@ class ConsoleOutput {
   // The terminal may have moved its cursor on its own (it echoes Ctrl-C as
   // "^C" while it is not yet in raw mode): place the cursor afresh.
   virtual void CursorMayHaveMoved() {}
+  // What the terminal shows is not to be trusted: draw every cell anew.
+  virtual void Repaint() {}
+  // The interactive screens follow: they need the whole 80 x 25 screen.
+  virtual void HoldScreens() {}
   // Sleeps up to ms milliseconds; returns early when Break is pending.
   virtual void Sleep(int /*ms*/) {}
   // The process ends: show `trailer` (a run-time error message, or empty)
@@ -46,6 +50,9 @@ class KeyInput {
   // The next DOS key byte, or -1 at the end of the input, on a read error,
   // or when Break is pending (the console then acts on it).
   virtual int ReadByte() = 0;
+  // Keys are read from now on: the input device is set up for them at once,
+  // so that a key typed ahead is never translated by it.
+  virtual void TakeKeys() {}
   // Puts the input device back as it was; idempotent.
   virtual void Restore() = 0;
 };

@@ -41,9 +41,19 @@ constexpr std::string_view kGlyphs[256] = {
     "\xC2\xB0", "\xE2\x88\x99", "\xC2\xB7", "\xE2\x88\x9A", "\xE2\x81\xBF", "\xC2\xB2", "\xE2\x96\xA0", " ",
 };
 
+// The ASCII look-alike of each glyph, for a terminal that is not UTF-8: box
+// pieces as + - |, shades and blocks as #, letters without their accents.
+constexpr char kLookAlikes[257] =
+    " oo*****#o#oo***><|!PS_|^v><L-^v !\"#$%&'()*+,-./0123456789:;<=>?"
+    "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~^"
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--%%!<>###|++++++|+++++"
+    "++++-++++++++-+++++++++++++#####aBGpSsutFOOd8fen=+><()/~o..vn2# ";
+
 }  // namespace
 
 std::string_view Cp437Glyph(uint8_t byte) { return kGlyphs[byte]; }
+
+std::string_view Cp437LookAlike(uint8_t byte) { return std::string_view(&kLookAlikes[byte], 1); }
 
 int Cp437FromCodePoint(char32_t code_point) {
   if (code_point >= 0x20 && code_point < 0x7F) return static_cast<int>(code_point);

@@ -8,6 +8,8 @@
 // The glyph of a byte in UTF-8. 00 and FF show as a blank; 01-1F and 7F as
 // their graphic glyphs (smileys, arrows, the house).
 std::string_view Cp437Glyph(uint8_t byte);
+// Its ASCII look-alike, one byte from 20 to 7E.
+std::string_view Cp437LookAlike(uint8_t byte);
 
 // The byte whose glyph is this code point, or -1 when there is none.
 int Cp437FromCodePoint(char32_t code_point);

@@ -69,4 +69,26 @@ TEST(Cp437Test, TypedCharacterBackToItsByte) {
   EXPECT_EQ(Cp437FromCodePoint(0x00), -1);
 }
 
+
+TEST(Cp437Test, EveryGlyphHasAnAsciiLookAlike) {
+  for (int b = 0; b < 256; ++b) {
+    std::string_view look = Cp437LookAlike(static_cast<uint8_t>(b));
+    ASSERT_EQ(look.size(), 1u) << b;
+    EXPECT_GE(look[0], 0x20) << b;
+    EXPECT_LE(look[0], 0x7E) << b;
+    if (b >= 0x20 && b < 0x7F) {
+      EXPECT_EQ(look[0], b) << "ASCII stays itself";
+    }
+  }
+  struct {
+    uint8_t byte;
+    char look;
+  } cases[] = {
+      {0x00, ' '}, {0xFF, ' '}, {0xC4, '-'}, {0xCD, '-'}, {0xB3, '|'}, {0xBA, '|'},
+      {0xDA, '+'}, {0xC9, '+'}, {0xCE, '+'}, {0xB0, '#'}, {0xB2, '#'}, {0xDB, '#'},
+      {0xFE, '#'}, {0x82, 'e'}, {0x8E, 'A'}, {0x9A, 'U'}, {0xE1, 'B'}, {0x1A, '>'},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Cp437LookAlike(c.byte), std::string(1, c.look)) << int(c.byte);
+}
+
 }  // namespace

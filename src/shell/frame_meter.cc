@@ -91,7 +91,7 @@ std::vector<FrameCount> MeterFrames(const std::function<void()>& command, const 
   g_meter = &meter;
   g_host.write = MeteredWrite;
 
-  ConsoleSetBackends(MakeTerminalOutput(), std::make_unique<MeteredKeys>(&meter, keys));
+  ConsoleSetBackends(MakeTerminalOutput(TerminalCaps{}), std::make_unique<MeteredKeys>(&meter, keys));
   Ending ending = EndingOf(command);
   ConsoleFinish(ending.message);
   CloseFrame(meter);

@@ -14,6 +14,8 @@ constexpr int kSequenceWaitMs = 500;
 struct KeyDecoder {
   // The terminal's erase character (VERASE); it arrives as 08, as 7F does.
   uint8_t erase = 0x7F;
+  // The locale is not UTF-8: a byte of 80 or more is dropped.
+  bool ascii = false;
 
   enum State { kGround, kEscape, kSequence, kUtf8 };
   State state = kGround;

@@ -99,6 +99,16 @@ TEST(KeysTest, Utf8) {
   });
 }
 
+// In a locale that is not UTF-8 a byte of 80 or more stands for no key the
+// program knows: it is dropped, and the keys around it are kept.
+TEST(KeysTest, BytesOf80OrMoreAreDroppedOutsideUtf8) {
+  KeyDecoder d;
+  d.ascii = true;
+  std::string keys;
+  for (unsigned char c : std::string("a\xC3\xA9" "b\xE9\x1b[A" "c\x80\xFF\r\n\n")) KeyFeed(d, c, keys);
+  EXPECT_EQ(Hex(keys), Hex(std::string("ab\0\x48" "c\r\n", 7)));
+}
+
 TEST(KeysTest, EscapeSequences) {
   Check({
       // xterm and VT220 normal mode.

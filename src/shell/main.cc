@@ -40,8 +40,14 @@ void ShowMissingSettings() {
 [[noreturn]] void Dispatch(const std::string& command) {
   // Every command from here on writes files.
   AllowRepairs();
-  if (command == "/C" || command == "/c") ConfigureSettings();
-  if (command == "/U" || command == "/u") UpdateSettings();
+  if (command == "/C" || command == "/c") {
+    ConsoleForScreens("/C");
+    ConfigureSettings();
+  }
+  if (command == "/U" || command == "/u") {
+    ConsoleForScreens("/U");
+    UpdateSettings();
+  }
   // Before the probe below, which opens the settings file.
   RecordsChoice records = RecordsChoiceFromEnvironment();
   if (FileExists(kSettingsFileName)) RunBulletins(records);

@@ -77,9 +77,17 @@ void OnWake();
 class TerminalOutput;
 TerminalOutput* g_output = nullptr;
 
+// The terminal's size, or 0 x 0 when it cannot be asked.
+winsize WindowSize() {
+  winsize size = {};
+  if (::ioctl(1, TIOCGWINSZ, &size) != 0) size = {};
+  return size;
+}
+
 class TerminalOutput : public ConsoleOutput {
  public:
-  TerminalOutput() {
+  explicit TerminalOutput(const TerminalCaps& caps) {
+    view_.caps = caps;
     AddSignalCleanup(RestoreFromSignal);
     WatchTerminalSignals();
     g_output = this;
@@ -116,9 +124,12 @@ class TerminalOutput : public ConsoleOutput {
     if (view_.taken) view_.cursor_known = false;
   }
 
+  void HoldScreens() override { hold_screens_ = true; }
+
   void Finish(const Screen& screen, std::string_view trailer) override {
     if (finished_) return;
     finished_ = true;
+    if (!abandoned_ && hold_screens_) TooSmall();
     if (abandoned_) {
       RestoreWithoutWaiting();
     } else {
@@ -133,6 +144,7 @@ class TerminalOutput : public ConsoleOutput {
   void DrawFrame() {
     if (finished_) return;
     Prepare();
+    if (hold_screens_ && TooSmall()) return;
     Send(TerminalFrame(view_, ConsoleScreen()));
   }
 
@@ -140,11 +152,25 @@ class TerminalOutput : public ConsoleOutput {
     if (!finished_) Send(TerminalSuspend(view_, ConsoleScreen()));
   }
 
-  void Repaint() {
+  void Repaint() override {
     if (view_.taken) view_.repaint = true;
+    shown_size_ = {};
   }
 
  private:
+  // Below 80 x 25 the notice stands in for the screen, once per size; a
+  // size that cannot be asked is taken to be large enough.
+  bool TooSmall() {
+    winsize size = WindowSize();
+    bool small = size.ws_col > 0 && size.ws_row > 0 && (size.ws_col < kColumns || size.ws_row < kRows);
+    if (!small) return false;
+    if (!view_.small || size.ws_col != shown_size_.ws_col || size.ws_row != shown_size_.ws_row) {
+      Send(TerminalNotice(view_, SmallScreenNotice(size.ws_col, size.ws_row)));
+      shown_size_ = size;
+    }
+    return true;
+  }
+
   void Prepare() {
     view_.echoes = Echoes();
     if (view_.echoes && view_.taken && InputWaiting(1)) view_.repaint = true;
@@ -177,6 +203,8 @@ class TerminalOutput : public ConsoleOutput {
   TerminalView view_;
   bool finished_ = false;
   bool abandoned_ = false;
+  bool hold_screens_ = false;
+  winsize shown_size_ = {};
 };
 
 // The terminal's signals, acted on outside their handlers: a stop puts the
@@ -218,7 +246,7 @@ class TerminalInput : public KeyInput {
     if (pos_ < keys_.size()) return static_cast<unsigned char>(keys_[pos_++]);
     keys_.clear();
     pos_ = 0;
-    if (!entered_) EnterRawMode();
+    TakeKeys();
     while (keys_.empty()) {
       // Each byte restarts the wait for the next.
       unsigned char buf[256];
@@ -228,6 +256,10 @@ class TerminalInput : public KeyInput {
       for (int i = 0; i < n; ++i) KeyFeed(decoder_, buf[i], keys_);
     }
     return static_cast<unsigned char>(keys_[pos_++]);
+  }
+
+  void TakeKeys() override {
+    if (!entered_) EnterRawMode();
   }
 
   void Restore() override {
@@ -242,6 +274,7 @@ class TerminalInput : public KeyInput {
     termios original;
     if (::tcgetattr(0, &original) != 0) return;
     decoder_.erase = original.c_cc[VERASE];
+    decoder_.ascii = !LocaleIsUtf8();
     g_original_modes = original;
     termios raw = RawMode(original);
     // Typed-ahead keys are kept; the terminal echoed them, perhaps over the
@@ -261,5 +294,12 @@ class TerminalInput : public KeyInput {
 
 }  // namespace
 
-std::unique_ptr<ConsoleOutput> MakeTerminalOutput() { return std::make_unique<TerminalOutput>(); }
+std::unique_ptr<ConsoleOutput> MakeTerminalOutput(const TerminalCaps& caps) {
+  return std::make_unique<TerminalOutput>(caps);
+}
 std::unique_ptr<KeyInput> MakeTerminalInput() { return std::make_unique<TerminalInput>(); }
+
+std::string SmallScreenNotice(int columns, int rows) {
+  return "needs a terminal of 80x25 or more; this one is " + std::to_string(columns) + "x" +
+         std::to_string(rows);
+}

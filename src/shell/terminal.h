@@ -7,14 +7,19 @@
 #include <termios.h>
 
 #include <memory>
+#include <string>
 
 #include "shell/console_backend.h"
+#include "shell/terminal_caps.h"
 
-// The output backend for a terminal on standard output.
-std::unique_ptr<ConsoleOutput> MakeTerminalOutput();
+// The output backend for a terminal on standard output that can do `caps`.
+std::unique_ptr<ConsoleOutput> MakeTerminalOutput(const TerminalCaps& caps);
 // The input backend for a terminal on standard input. The terminal's modes
-// are changed at the first ReadByte, not before.
+// are changed at the first ReadByte or TakeKeys, not before.
 std::unique_ptr<KeyInput> MakeTerminalInput();
+
+// The notice a screen below 80 x 25 shows instead of the screens.
+std::string SmallScreenNotice(int columns, int rows);
 
 // The terminal modes of a key read: no echo, no line editing, no flow
 // control, no CR/LF mapping; Ctrl-C still interrupts, Ctrl-Z and Ctrl-\ are

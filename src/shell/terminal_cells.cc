@@ -40,8 +40,9 @@ int ColourAfter(int attr, const Cell* cells, int from, int to) {
 void PutCells(TerminalView& v, std::string& out, const Screen& screen, int y, int x, int last) {
   for (int i = x; i <= last; ++i) {
     const Cell& cell = screen.cells[y - 1][i - 1];
-    PutCell(v.attr, out, cell);
+    PutCell(v.caps, v.attr, out, cell);
     v.shown.cells[y - 1][i - 1] = cell;
+    v.suspect[y - 1][i - 1] = v.relative_frame;
   }
   if (last < kColumns) PlaceCursor(v, last + 1, y);
   else v.cursor_known = false;  // autowrap is off: the cursor stays on column 80
@@ -63,7 +64,7 @@ void DrawRowUpTo(TerminalView& v, std::string& out, const Screen& screen, int y,
     if (v.cursor_known && v.shown.y == y && v.shown.x < x) {
       int attr = v.attr;
       std::string bridge;
-      for (int i = v.shown.x; i < x; ++i) PutCell(attr, bridge, want[i - 1]);
+      for (int i = v.shown.x; i < x; ++i) PutCell(v.caps, attr, bridge, want[i - 1]);
       if (bridge.size() <= MoveTo(v, x, y).size()) start = v.shown.x;
     }
     out += MoveTo(v, start, y);
@@ -76,7 +77,7 @@ void DrawRowUpTo(TerminalView& v, std::string& out, const Screen& screen, int y,
       // So may rewriting the unchanged cells between two changes.
       int attr = ColourAfter(v.attr, want, start, end);
       std::string bridge;
-      for (int i = end; i < next; ++i) PutCell(attr, bridge, want[i - 1]);
+      for (int i = end; i < next; ++i) PutCell(v.caps, attr, bridge, want[i - 1]);
       if (bridge.size() > MoveFrom(true, end, y, next, y).size()) break;
       end = next;
     }
@@ -94,8 +95,8 @@ void DrawRow(TerminalView& v, std::string& out, const Screen& screen, int y) {
   while (last >= 1 && Shown(want[last - 1].ch) == ' ') --last;
   bool tail_shown = false;
   for (int x = last + 1; x <= kColumns; ++x)
-    if (Shown(have[x - 1].ch) != ' ') tail_shown = true;
-  if (!tail_shown) {
+    if (Shown(have[x - 1].ch) != ' ' || have[x - 1].attr == kUnknownAttr) tail_shown = true;
+  if (!tail_shown || !ErasesPaint(v)) {
     DrawRowUpTo(v, out, screen, y, kColumns);
     return;
   }
@@ -155,17 +156,25 @@ void PlaceCursor(TerminalView& v, int x, int y) {
   v.cursor_known = true;
 }
 
+void ForgetCell(TerminalView& v, int x, int y) {
+  v.shown.cells[y - 1][x - 1] = Cell{' ', kUnknownAttr};
+  v.suspect[y - 1][x - 1] = false;
+}
+
+bool ErasesPaint(const TerminalView& v) { return v.caps.bce || !v.caps.colours; }
+
 bool SameOnTerminal(const Cell& a, const Cell& b) {
+  if (a.attr == kUnknownAttr || b.attr == kUnknownAttr) return false;
   uint8_t ca = Shown(a.ch), cb = Shown(b.ch);
   return ca == cb && (ca == ' ' || a.attr == b.attr);
 }
 
-void PutCell(int& attr, std::string& out, const Cell& cell) {
-  if (Shown(cell.ch) != ' ' && attr != cell.attr) {
+void PutCell(const TerminalCaps& caps, int& attr, std::string& out, const Cell& cell) {
+  if (caps.colours && Shown(cell.ch) != ' ' && attr != cell.attr) {
     out += Colour(attr, cell.attr);
     attr = cell.attr;
   }
-  out += Cp437Glyph(cell.ch);
+  out += caps.ascii ? Cp437LookAlike(Shown(cell.ch)) : Cp437Glyph(cell.ch);
 }
 
 void DrawDifferences(TerminalView& v, std::string& out, const Screen& screen) {
@@ -176,7 +185,12 @@ void ScrollShown(TerminalView& v, std::string& out, int rows) {
   out += MoveTo(v, 1, kRows);
   PlaceCursor(v, 1, kRows);
   for (int i = 0; i < rows; ++i) out += "\x1b" "D";
-  for (int y = 0; y < kRows; ++y)
-    for (int x = 0; x < kColumns; ++x)
-      v.shown.cells[y][x] = y + rows < kRows ? v.shown.cells[y + rows][x] : Cell{};
+  for (int y = 0; y < kRows; ++y) {
+    for (int x = 0; x < kColumns; ++x) {
+      bool kept = y + rows < kRows;
+      v.shown.cells[y][x] = kept ? v.shown.cells[y + rows][x] : Cell{};
+      v.suspect[y][x] = kept && v.suspect[y + rows][x];
+      if (!kept && !ErasesPaint(v)) ForgetCell(v, x + 1, y + 1);
+    }
+  }
 }

@@ -14,10 +14,25 @@ Emulator::Emulator() {
     for (Cell& c : row) c = Cell{' ', kNoColour};
 }
 
+Emulator::Emulator(const TerminalCaps& caps) : Emulator() {
+  bce = caps.bce;
+  ascii = caps.ascii;
+  colours = caps.colours;
+}
+
+// An erased cell: the background in force only where the terminal has bce.
+void Emulator::Blank(int col, int row) {
+  cells[row - 1][col - 1] = Cell{' ', kNoColour};
+  black[row - 1][col - 1] = bce && background;
+}
+
 void Emulator::ScrollUp() {
   for (int r = top; r < bottom; ++r)
-    for (int c = 0; c < kColumns; ++c) cells[r - 1][c] = cells[r][c];
-  for (Cell& c : cells[bottom - 1]) c = Cell{' ', kNoColour};
+    for (int c = 0; c < kColumns; ++c) {
+      cells[r - 1][c] = cells[r][c];
+      black[r - 1][c] = black[r][c];
+    }
+  for (int c = 1; c <= kColumns; ++c) Blank(c, bottom);
 }
 
 void Emulator::Index() {
@@ -32,6 +47,7 @@ void Emulator::Put(uint8_t ch) {
     Index();
   }
   cells[y - 1][x - 1] = Cell{ch, attr};
+  black[y - 1][x - 1] = background;
   if (x < kColumns) ++x;
   else if (autowrap) wrap_pending = true;
 }
@@ -39,7 +55,9 @@ void Emulator::Put(uint8_t ch) {
 void Emulator::Sgr(const std::vector<int>& params) {
   static const int kPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // ANSI -> PC
   for (int p : params) {
-    if (p == 0) attr = kNoColour;
+    if (!colours && p != 0) faults.push_back("SGR " + std::to_string(p) + " without colours");
+    if (p == 0) attr = kNoColour, background = false;
+    else if (p == 40) background = true;
     else if (p == 5) attr = static_cast<uint8_t>((attr == kNoColour ? 7 : attr) | kBlink);
     else if (p == 25) attr = attr == kNoColour ? attr : static_cast<uint8_t>(attr & ~kBlink);
     else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97)) {
@@ -72,12 +90,12 @@ void Emulator::Csi(const std::string& params, char final) {
     case 'D': x = std::max(1, x - arg(0, 1)); break;
     case 'J':
       if (params != "2") faults.push_back("ED " + params);
-      for (auto& row : cells)
-        for (Cell& c : row) c = Cell{' ', kNoColour};
+      for (int r = 1; r <= kRows; ++r)
+        for (int c = 1; c <= kColumns; ++c) Blank(c, r);
       break;
     case 'K':
       if (!params.empty()) faults.push_back("EL " + params);
-      for (int c = x; c <= kColumns; ++c) cells[y - 1][c - 1] = Cell{' ', kNoColour};
+      for (int c = x; c <= kColumns; ++c) Blank(c, y);
       break;
     case 'm': Sgr(n.empty() ? std::vector<int>{0} : n); break;
     case 'r':
@@ -124,6 +142,9 @@ void Emulator::Feed(const std::string& bytes) {
       ++bells;
     } else if (b < 0x20 || b == 0x7F) {
       faults.push_back("control byte " + std::to_string(b));
+    } else if (ascii) {
+      if (b >= 0x80) faults.push_back("not ASCII: " + std::to_string(b));
+      else Put(b);
     } else {
       // One UTF-8 glyph.
       size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
@@ -152,6 +173,10 @@ void EmulatedOutput::Finish(const Screen& screen, std::string_view trailer) {
   Send(TerminalFinish(view_, screen, trailer));
 }
 
+void EmulatedOutput::Repaint() {
+  if (view_.taken) view_.repaint = true;
+}
+
 void EmulatedOutput::Sync() {
   static const Screen blank;
   Send(TerminalFrame(view_, screen_ ? *screen_ : blank));
@@ -163,8 +188,8 @@ void EmulatedOutput::Send(const std::string& bytes) {
   term_->Feed(bytes);
 }
 
-Emulated::Emulated() {
-  auto out = std::make_unique<EmulatedOutput>(&term, &writes);
+Emulated::Emulated(const TerminalCaps& caps) : term(caps) {
+  auto out = std::make_unique<EmulatedOutput>(&term, &writes, caps);
   output = out.get();
   ConsoleSetBackends(std::move(out), MakeScriptedInput(""));
 }
@@ -196,12 +221,14 @@ void ExpectTerminalEquals(const Emulator& term, const Screen& s, const std::stri
     for (int x = 0; x < kColumns; ++x) {
       const Cell& want = s.cells[y][x];
       const Cell& have = term.cells[y][x];
-      bool same = Visible(want.ch) == Visible(have.ch) &&
-                  (Visible(want.ch) == ' ' || want.attr == have.attr);
+      uint8_t glyph = term.ascii ? static_cast<uint8_t>(Cp437LookAlike(want.ch)[0]) : Visible(want.ch);
+      bool coloured = term.colours && glyph != ' ';
+      bool same = glyph == Visible(have.ch) && (!coloured || want.attr == have.attr) &&
+                  (!term.colours || !s.taken || term.black[y][x]);
       if (!same && differences++ < 3)
         ADD_FAILURE() << context << ": cell " << x + 1 << "," << y + 1 << " shows "
-                      << int(have.ch) << "/" << int(have.attr) << ", model " << int(want.ch) << "/"
-                      << int(want.attr);
+                      << int(have.ch) << "/" << int(have.attr) << (term.black[y][x] ? " on black" : "")
+                      << ", model " << int(want.ch) << "/" << int(want.attr);
     }
   }
   EXPECT_EQ(term.x, s.x) << context;

@@ -43,7 +43,7 @@ void Befall(Emulated& e, Mishap mishap, std::mt19937& rng) {
       break;
     case kScribbled:
       e.term.Feed("\x1b[" + std::to_string(1 + rng() % 25) + ";" + std::to_string(1 + rng() % 70) +
-                  "H\x1b[94mscribble");
+                  (e.term.colours ? "H\x1b[94mscribble" : "Hscribble"));
       break;
     case kCursorMoved:
       e.term.Feed("\x1b[" + std::to_string(1 + rng() % 25) + ";" + std::to_string(1 + rng() % 80) +
@@ -94,15 +94,18 @@ void RandomFrames(Emulated& e, uint32_t seed, int count) {
 }
 
 TEST(TerminalFrameTest, EveryFrameShowsTheModelAfterWhateverBefellTheTerminal) {
-  for (uint32_t seed = 1; seed <= 60; ++seed) {
-    Emulated e;
-    ClearScreen();
-    RandomFrames(e, seed, 400);
-    ExpectTerminalEqualsModel(e.term, "seed " + std::to_string(seed));
-    EXPECT_FALSE(e.term.autowrap) << "seed " << seed;
-    EXPECT_EQ(e.term.top, 1) << "seed " << seed;
-    EXPECT_EQ(e.term.bottom, kRows) << "seed " << seed;
-    if (HasFailure()) break;
+  for (const TerminalKind& kind : kTerminalKinds) {
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+      Emulated e(kind.caps);
+      ClearScreen();
+      RandomFrames(e, seed, 400);
+      std::string context = std::string(kind.name) + ", seed " + std::to_string(seed);
+      ExpectTerminalEqualsModel(e.term, context);
+      EXPECT_FALSE(e.term.autowrap) << context;
+      EXPECT_EQ(e.term.top, 1) << context;
+      EXPECT_EQ(e.term.bottom, kRows) << context;
+      if (HasFailure()) return;
+    }
   }
 }
 
@@ -127,12 +130,12 @@ void DrawItems(const std::string& value_c) {
 
 TEST(TerminalFrameTest, AScreenDrawnAgainWithOneValueChangedSendsThatValue) {
   // The terminal's colour is 7 after "Command Selection: ", or the last
-  // value's 12.
+  // value's 12. A new pass starts from an absolute position.
   struct {
     const char* value;
     const char* bytes;
   } cases[] = {
-      {"14", ""},
+      {"14", "\x1b[18;20H"},
       {"12", "\x1b[6;37H\x1b[91m2\x1b[18;20H"},
       {"1", "\x1b[6;37H \x1b[18;20H"},
       {"123", "\x1b[6;37H\x1b[91m23\x1b[18;20H"},
@@ -158,7 +161,7 @@ TEST(TerminalFrameTest, AShorterScreenIsErasedOrClearedWhereThatIsShorter) {
     const char* bytes;
   } cases[] = {
       {"a row that got shorter", [] { Write(std::string(70, 'x')); }, [] { Write("ab"); },
-       "\rab\x1b[K"},
+       "\x1b[Hab\x1b[K"},
       {"a full screen mostly emptied",
        [] {
          for (int row = 1; row <= kRows; ++row) {
@@ -198,13 +201,13 @@ TEST(TerminalFrameTest, ARepaintTakesTheScreenAgainAndDrawsEveryCell) {
   e.term.Feed("\r\nprompt$ fg\r\n");
   EXPECT_EQ(TerminalChangedBy(e.output->View()), kTerminalUntouched);
   e.output->View().repaint = true;
-  EXPECT_EQ(e.Bytes(), "\x1b[?7l\x1b[1;25r\x1b[0m\x1b[H\x1b[2J\x1b[2;3H\x1b[25;91mred");
+  EXPECT_EQ(e.Bytes(), "\x1b[?7l\x1b[1;25r\x1b[0;40m\x1b[H\x1b[2J\x1b[2;3H\x1b[25;91mred");
   ExpectTerminalEqualsModel(e.term, "repainted");
   EXPECT_EQ(TerminalChangedBy(e.output->View()), kTerminalTaken);
   // Continued in the background: the modes come back, nothing is cleared.
   e.term.Feed(TerminalSuspend(e.output->View(), ConsoleScreen()));
   Write("!");
-  EXPECT_EQ(e.Bytes(), "\x1b[?7l\x1b[1;25r\x1b[2;6H\x1b[25;91m!");
+  EXPECT_EQ(e.Bytes(), "\x1b[?7l\x1b[1;25r\x1b[40m\x1b[2;6H\x1b[25;91m!");
   EXPECT_FALSE(e.term.autowrap);
 }
 
@@ -222,6 +225,55 @@ TEST(TerminalFrameTest, NothingIsSentWhenTheTerminalShowsItAll) {
   EXPECT_EQ(e.Bytes(), "\x1b[H");
   MoveCursor(5, 1);
   EXPECT_EQ(e.Bytes(), "\x1b[1;5H");
+}
+
+// A field's keys are drawn relative to where the terminal's cursor should
+// be; a message moves it behind the program's back. The menu's next pass
+// draws the value in its own row again, and a repaint (Ctrl-L) the rest.
+TEST(TerminalFrameTest, ANewMenuPassDrawsWhatRelativeFramesDrewInItsPlace) {
+  for (const TerminalKind& kind : kTerminalKinds) {
+    SCOPED_TRACE(kind.name);
+    Emulated e(kind.caps);
+    DrawItems("14");
+    e.Bytes();
+    MoveCursor(36, 6);
+    SetColor(12);
+    Write("7");
+    e.Bytes();
+    e.term.Feed("\x1b[10;1H");  // the message's own cursor move
+    Write("0");
+    e.Bytes();
+    DrawItems("70");
+    std::string pass = e.Bytes();
+    EXPECT_EQ(pass.substr(0, 7), "\x1b[6;36H") << "placed absolutely";
+    EXPECT_EQ(e.term.cells[5][35].ch, '7');
+    EXPECT_EQ(e.term.cells[5][36].ch, '0');
+    EXPECT_EQ(e.term.x, 20);
+    EXPECT_EQ(e.term.y, 18);
+    RedrawScreen();
+    e.Bytes();
+    ExpectTerminalEqualsModel(e.term, "after the repaint");
+  }
+}
+
+TEST(TerminalFrameTest, ATooSmallScreenShowsTheNoticeAloneAndIsDrawnWholeAfter) {
+  for (const TerminalKind& kind : kTerminalKinds) {
+    SCOPED_TRACE(kind.name);
+    Emulated e(kind.caps);
+    DrawItems("14");
+    e.Bytes();
+    TerminalView& view = e.output->View();
+    std::string notice = TerminalNotice(view, "needs a terminal of 80x25 or more; this one is 60x20");
+    EXPECT_EQ(notice, "\x1b[0m\x1b[H\x1b[2Jneeds a terminal of 80x25 or more; this one is 60x20");
+    e.term.Feed(notice);
+    // Grown again: every cell drawn anew.
+    e.Bytes();
+    ExpectTerminalEqualsModel(e.term, "grown");
+    // Ended while small: the modes back and a fresh row below the notice.
+    view.small = true;
+    std::string end = TerminalFinish(view, ConsoleScreen(), {});
+    EXPECT_EQ(end, "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\r\n");
+  }
 }
 
 }  // namespace

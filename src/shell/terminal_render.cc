@@ -10,6 +10,7 @@ namespace {
 constexpr std::string_view kTakeScreen = "\x1b[?7l\x1b[1;25r";  // also homes the cursor
 constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
 constexpr std::string_view kResetAttributes = "\x1b[0m";
+constexpr std::string_view kResetToBlack = "\x1b[0;40m";
 
 // Before the first ClearScreen the text goes out as a stream at the
 // terminal's own cursor, wherever the shell left it.
@@ -32,7 +33,7 @@ void Stream(TerminalView& v, std::string& out, const Screen& screen, const Conso
         out += '\r';
         break;
       case TextStep::kGlyph:
-        PutCell(v.attr, out, Cell{ch, screen.attr});
+        PutCell(v.caps, v.attr, out, Cell{ch, screen.attr});
         if (step.wrapped) out += "\r\n";
         break;
     }
@@ -71,10 +72,34 @@ std::string Drawn(TerminalView& v, const Screen& screen, bool place_cursor) {
   return out;
 }
 
+// The erase is absolute: nothing drawn before it is suspect any more.
 std::string Cleared(TerminalView& v) {
   v.shown = Screen{};
+  for (auto& row : v.suspect)
+    for (bool& s : row) s = false;
+  if (!ErasesPaint(v))
+    for (int y = 1; y <= kRows; ++y)
+      for (int x = 1; x <= kColumns; ++x) ForgetCell(v, x, y);
   PlaceCursor(v, 1, 1);
+  v.relative_frame = false;
   return std::string(kClearScreen);
+}
+
+// Every cell drawn or cleared on a taken screen gets the DOS screen's black.
+void SetBlack(TerminalView& v, std::string& out) {
+  if (!v.caps.colours || v.black) return;
+  out += "\x1b[40m";
+  v.black = true;
+}
+
+// A new pass of a menu: placed absolutely, and what relative frames drew is
+// drawn again where it belongs.
+void StartAbsolute(TerminalView& v) {
+  v.absolute_next = false;
+  v.cursor_known = false;
+  for (int y = 1; y <= kRows; ++y)
+    for (int x = 1; x <= kColumns; ++x)
+      if (v.suspect[y - 1][x - 1]) ForgetCell(v, x, y);
 }
 
 std::string TakenFrame(TerminalView& v, const Screen& screen, bool place_cursor) {
@@ -89,12 +114,17 @@ std::string TakenFrame(TerminalView& v, const Screen& screen, bool place_cursor)
     // Whatever wrote behind the program's back may have set colours too; a
     // clear fills with the background in force.
     v.repaint = false;
-    out += kResetAttributes;
+    v.absolute_next = false;
+    out += v.caps.colours ? kResetToBlack : kResetAttributes;
     v.attr = -1;
+    v.black = v.caps.colours;
     out += Cleared(v);
     return out + Drawn(v, screen, place_cursor);
   }
+  SetBlack(v, out);
+  if (v.absolute_next) StartAbsolute(v);
   if (v.echoes) v.cursor_known = false;
+  v.relative_frame = v.cursor_known;
   TerminalView best = v;
   std::string best_bytes = Drawn(best, screen, place_cursor);
   // Another start wins only where the differences take more than it does.
@@ -124,6 +154,7 @@ std::string Frame(TerminalView& v, const Screen& screen, bool place_cursor) {
   std::string out;
   out.swap(v.stream);
   if (v.taken) out += TakenFrame(v, screen, place_cursor);
+  v.small = false;
   for (; v.bells > 0; --v.bells) out += kTerminalBell;
   v.scrolled = 0;
   return out;
@@ -146,16 +177,25 @@ void TerminalNote(TerminalView& v, const Screen& screen, const ConsoleChange& ch
     Stream(v, v.stream, screen, change);
   } else {
     v.scrolled += change.scrolled;
+    if (change.cleared) v.absolute_next = true;
   }
 }
 
 std::string TerminalFrame(TerminalView& v, const Screen& screen) { return Frame(v, screen, true); }
 
 std::string TerminalFinish(TerminalView& v, const Screen& screen, std::string_view trailer) {
-  std::string out = Frame(v, screen, false);
-  out += Restored(v, screen);
+  std::string out;
+  if (v.small) {
+    // Only the notice is shown: the modes back, and a fresh row below it.
+    out = std::string(kResetAttributes) + "\x1b[r\x1b[?7h\x1b[?25h\r\n";
+  } else {
+    out = Frame(v, screen, false);
+    out += Restored(v, screen);
+  }
   out += trailer;
+  TerminalCaps caps = v.caps;
   v = TerminalView{};
+  v.caps = caps;
   return out;
 }
 
@@ -167,6 +207,22 @@ std::string TerminalSuspend(TerminalView& v, const Screen& screen) {
     PlaceCursor(v, screen.x, screen.y);
   }
   v.attr = -1;
+  v.black = false;
+  return out;
+}
+
+std::string TerminalNotice(TerminalView& v, std::string_view notice) {
+  std::string out;
+  out.swap(v.stream);
+  out += kResetAttributes;
+  out += kClearScreen;
+  out += notice;
+  v.attr = -1;
+  v.black = false;
+  v.bells = 0;
+  v.scrolled = 0;
+  if (v.taken) v.repaint = true;
+  v.small = true;
   return out;
 }
 

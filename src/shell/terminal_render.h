@@ -14,26 +14,33 @@
 //   ESC D                  one row down, scrolling at the bottom
 //   ESC 7, ESC 8           save and restore the cursor (fatal signal only)
 //   CSI 3c m, CSI 9c m     colour: PC 0-7 and 8-15 in ANSI order
+//   CSI 40 m               the black background, once the screen is taken
 //   CSI 5 m, CSI 25 m      blink on, off
-//   CSI 0 m                attributes reset (at the end, a stop, a repaint)
+//   CSI 0 m, CSI 0 ; 40 m  attributes reset (at the end, a stop, a repaint)
 //   CSI K                  erase to the end of the row
 //   CSI ? 25 h             cursor shown (at the end, and at a stop)
 //   BEL                    the bell
-// and every cell as its code page 437 glyph in UTF-8. The background colour
-// is never set, and no byte of data is ever sent as a control byte.
+// and every cell as its code page 437 glyph in UTF-8, or as its ASCII
+// look-alike. No byte of data is ever sent as a control byte. Without
+// colours no colour is ever set; where erases do not fill with the current
+// background (no bce) the taken screen is never erased into, blanks are
+// written instead.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "shell/console_backend.h"
+#include "shell/terminal_caps.h"
 
 // What the terminal shows, as far as the backend knows, and what the
 // operations since the last frame asked for.
 struct TerminalView {
+  TerminalCaps caps;          // what the terminal can show
   Screen shown;               // cells and, when cursor_known, the cursor
   bool cursor_known = true;   // false after a write into column 80
   int attr = -1;              // the colour set on the terminal, -1 none yet
+  bool black = false;         // the black background is set on the terminal
   bool taken = false;         // cleared once: the rows 1-25 are ours
   // The terminal has its own autowrap and scroll region (before the first
   // frame of a taken screen, after a stop): the next frame sets ours.
@@ -44,6 +51,14 @@ struct TerminalView {
   // The terminal may echo typed keys behind the program's back, moving its
   // cursor: a frame moves it from nowhere, and always to the model's.
   bool echoes = false;
+  // A ClearScreen of the taken screen (a new pass of a menu) came: the next
+  // frame starts from an absolute position, and redraws what frames that
+  // moved the cursor relatively drew (something may have moved the cursor
+  // behind the program's back since).
+  bool absolute_next = false;
+  bool relative_frame = false;          // this frame's moves are relative
+  bool suspect[kRows][kColumns] = {};   // drawn by a relative frame
+  bool small = false;  // the terminal shows the notice of a screen too small
   // Gathered since the last frame.
   std::string stream;  // before the screen is taken: the text as a stream
   int bells = 0;
@@ -63,6 +78,9 @@ std::string TerminalFrame(TerminalView& view, const Screen& screen);
 // (autowrap, scroll region, attributes, cursor shown) with the cursor where
 // the model has it, then the trailer.
 std::string TerminalFinish(TerminalView& view, const Screen& screen, std::string_view trailer);
+// The bytes of a screen too small for the model: `notice` alone on a
+// cleared screen; the next frame draws every cell anew.
+std::string TerminalNotice(TerminalView& view, std::string_view notice);
 // The bytes of a stop: the last frame and the terminal's modes back as at
 // the end; the next frame takes the screen again.
 std::string TerminalSuspend(TerminalView& view, const Screen& screen);

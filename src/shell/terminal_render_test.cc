@@ -45,32 +45,36 @@ void RandomOperations(Emulated& e, uint32_t seed, int count, bool allow_clear) {
 }
 
 TEST(TerminalRenderTest, TakenScreenEqualsModelAfterRandomOperations) {
-  for (uint32_t seed = 1; seed <= 40; ++seed) {
-    Emulated e;
-    ClearScreen();
-    RandomOperations(e, seed, 300, true);
-    ExpectTerminalEqualsModel(e.term, "seed " + std::to_string(seed));
-    EXPECT_FALSE(e.term.autowrap) << "autowrap stays off while the screen is taken";
-    if (HasFailure()) break;
+  for (const TerminalKind& kind : kTerminalKinds) {
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+      Emulated e(kind.caps);
+      ClearScreen();
+      RandomOperations(e, seed, 300, true);
+      ExpectTerminalEqualsModel(e.term, std::string(kind.name) + ", seed " + std::to_string(seed));
+      EXPECT_FALSE(e.term.autowrap) << "autowrap stays off while the screen is taken";
+      if (HasFailure()) return;
+    }
   }
 }
 
 TEST(TerminalRenderTest, StreamBeforeTheScreenIsTakenEqualsModel) {
   // The emulator starts blank with its cursor at 1,1, as the model does; a
   // stream must keep it equal without any absolute cursor position.
-  for (uint32_t seed = 1; seed <= 40; ++seed) {
-    Emulated e;
-    RandomOperations(e, seed, 60, false);
-    ExpectTerminalEqualsModel(e.term, "seed " + std::to_string(seed));
-    std::string all = e.Bytes();
-    for (size_t at = all.find("\x1b["); at != std::string::npos; at = all.find("\x1b[", at + 1)) {
-      size_t end = all.find_first_of("ABCDHJKmr", at + 2);
-      ASSERT_NE(end, std::string::npos);
-      EXPECT_NE(all[end], 'H') << "seed " << seed << ": absolute cursor position in a stream";
-      EXPECT_NE(all[end], 'r') << "seed " << seed << ": scroll region in a stream";
+  for (const TerminalKind& kind : kTerminalKinds) {
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+      Emulated e(kind.caps);
+      RandomOperations(e, seed, 60, false);
+      ExpectTerminalEqualsModel(e.term, std::string(kind.name) + ", seed " + std::to_string(seed));
+      std::string all = e.Bytes();
+      for (size_t at = all.find("\x1b["); at != std::string::npos; at = all.find("\x1b[", at + 1)) {
+        size_t end = all.find_first_of("ABCDHJKmr", at + 2);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_NE(all[end], 'H') << "seed " << seed << ": absolute cursor position in a stream";
+        EXPECT_NE(all[end], 'r') << "seed " << seed << ": scroll region in a stream";
+      }
+      EXPECT_TRUE(e.term.autowrap);
+      if (HasFailure()) return;
     }
-    EXPECT_TRUE(e.term.autowrap);
-    if (HasFailure()) break;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,15 +84,17 @@ Look LookOf(const std::string& capture, const std::string& text, bool last = fal
   return result;
 }
 
-bool SetsBackground(const std::string& capture) {
+// The background colours a capture sets.
+std::set<int> Backgrounds(const std::string& capture) {
+  std::set<int> found;
   for (size_t at = capture.find("\x1b["); at != std::string::npos; at = capture.find("\x1b[", at + 1)) {
     std::stringstream ss(capture.substr(at + 2, capture.find('m', at) - at - 2));
     for (std::string item; std::getline(ss, item, ';');) {
       int v = item.empty() ? 0 : std::atoi(item.c_str());
-      if ((v >= 40 && v <= 48) || (v >= 100 && v <= 107)) return true;
+      if ((v >= 40 && v <= 49) || (v >= 100 && v <= 107)) found.insert(v);
     }
   }
-  return false;
+  return found;
 }
 
 // The capture without the blank rows at its end, as ScreenText gives it.
@@ -132,7 +135,7 @@ struct ShellPane {
     if (symlink(ProbePath().c_str(), (dir / "p").c_str()) != 0 ||
         symlink(BinaryPath().c_str(), (dir / "r").c_str()) != 0)
       ADD_FAILURE() << "cannot link the programs into the scratch folder";
-    tmux = std::make_unique<TmuxSession>("env -i PATH=/usr/bin:/bin PS1='prompt$ ' sh -i", dir.Path());
+    tmux = std::make_unique<TmuxSession>(kTestShell, dir.Path());
   }
   // Types a command line at the prompt and Enter.
   void Run(const std::string& line) {
@@ -179,7 +182,7 @@ TEST(TerminalTmuxTest, ProbeScreensEqualTheModel) {
       EXPECT_TRUE(blink.blink);
       EXPECT_EQ(steady.fg, 91);
       EXPECT_FALSE(steady.blink);
-      EXPECT_FALSE(SetsBackground(colours));
+      EXPECT_EQ(Backgrounds(colours), std::set<int>{40}) << "the DOS screen's black, nothing else";
     }
   }
 }

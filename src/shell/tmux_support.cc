@@ -112,7 +112,7 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& cwd) {
   // No status line: the pane is the whole 80 x 25 window. UTF-8 whatever the
   // locale of the test run.
   ToolRun start = RunTool({"tmux", "-u", "-f", "/dev/null", "-L", socket_, "new-session", "-d",
-                           "-x", "80", "-y", "25", "-c", cwd, command, ";",
+                           "-x", "80", "-y", "25", "-e", "LC_ALL=C.UTF-8", "-c", cwd, command, ";",
                            "set-option", "-g", "status", "off", ";",
                            "set-option", "-g", "remain-on-exit", "off"});
   if (start.status != 0) return;
@@ -198,6 +198,18 @@ std::string TmuxSession::Format(const std::string& format) {
 
 void TmuxSession::Resize(int columns, int rows) {
   Tmux({"resize-window", "-t", ":", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
+void TmuxSession::RecordOutput(const std::string& path) {
+  Tmux({"pipe-pane", "-o", "-t", ":", "cat >>'" + path + "'"});
+}
+
+bool TmuxSession::WriteToTty(const std::string& bytes) {
+  int fd = ::open(tty_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool whole = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  ::close(fd);
+  return whole;
 }
 
 std::string TmuxSession::TerminalModes() { return Trimmed(RunTool({"stty", "-F", tty_, "-g"}).out); }

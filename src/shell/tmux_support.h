@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+// A shell in a clean environment for a session: a UTF-8 locale and the
+// terminal tmux is described by.
+constexpr const char* kTestShell =
+    "env -i PATH=/usr/bin:/bin TERM=screen LC_ALL=C.UTF-8 PS1='prompt$ ' sh -i";
+
 // True when tmux can be run.
 bool TmuxAvailable();
 
@@ -24,7 +29,7 @@ ToolRun RunTool(const std::vector<std::string>& argv, int timeout_ms = 10000);
 class TmuxSession {
  public:
   // Starts `command` (a shell command line) in `cwd`, in a new 80 x 25
-  // session on a socket of its own.
+  // session on a socket of its own, in a UTF-8 locale.
   TmuxSession(const std::string& command, const std::string& cwd);
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
@@ -62,6 +67,11 @@ class TmuxSession {
   std::string Format(const std::string& format);
   // Sets the window's size.
   void Resize(int columns, int rows);
+  // Every byte the pane's programs write from now on is appended to `path`.
+  void RecordOutput(const std::string& path);
+  // Writes `bytes` to the pane's terminal as another program would (a
+  // `write` message): behind the back of the program in the pane.
+  bool WriteToTty(const std::string& bytes);
 
  private:
   std::string Tmux(const std::vector<std::string>& args);
