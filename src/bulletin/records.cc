@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "bulletin/past_end.h"
+#include "shell/past_end.h"
 
 namespace {
 

@@ -79,6 +79,7 @@ void ConsoleSetBackends(std::unique_ptr<ConsoleOutput> output, std::unique_ptr<K
   st.input = std::move(input);
   st.finished = false;
   st.quiet_break = false;
+  SetBreakAction(&CheckBreak);
 }
 
 const Screen& ConsoleScreen() { return Model(); }
@@ -101,8 +102,6 @@ void ConsoleHoldScreens() {
 }
 
 void RedrawScreen() { State().output->Repaint(); }
-
-void ActOnBreak() { CheckBreak(); }
 
 void ConsoleQuietBreak() { State().quiet_break = true; }
 

@@ -56,10 +56,6 @@ void WriteLine(std::string_view text = {});
 // A half-second beep at 500 Hz: Tone(500), Wait(500), Silence().
 void Beep();
 
-// Acts on a pending Break now, as the next console operation would: for
-// the file layer's waits, which are not console operations.
-void ActOnBreak();
-
 // For a command that writes its own stream and draws nothing on the
 // console (the preview): Break ends it without the console's "^C".
 void ConsoleQuietBreak();

@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "shell/break_wait.h"
-#include "shell/console.h"
 #include "shell/host.h"
 #include "shell/signals.h"
 

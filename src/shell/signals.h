@@ -14,6 +14,14 @@ bool BreakPending();
 void ClearBreak();
 // Sets Break as a signal would (tests, end of input).
 void RaiseBreak();
+// How a pending Break is acted on where no console operation comes next
+// (the file layer's waits): the console registers how it shows Break, so
+// that the layers below it need not know it. The action ends the run.
+using BreakAction = void (*)();
+void SetBreakAction(BreakAction action);
+// Acts on a pending Break now: the registered action, or else the run ends
+// by Break unseen.
+void ActOnBreak();
 // The read end of the self-pipe: readable while Break is pending, or once a
 // terminal signal came. -1 before PrepareProcess.
 int BreakWakeFd();

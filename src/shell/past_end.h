@@ -1,12 +1,13 @@
-// A record read past the end of a BBS file, told in the sysop's terms: the
-// file, how many records it holds, and which record was asked for by what.
+// A record read past the end of a record file, told in the sysop's terms:
+// the file, how many records it holds, and which record was asked for; the
+// caller, which knows what asked for it, says so.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "shell/files.h"
+#include "shell/record_file.h"
 
 // "1st", "2nd", "3rd", "4th", ..., "11th", "12th", "13th", ..., "21st".
 std::string Ordinal(int64_t n);

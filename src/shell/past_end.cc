@@ -1,6 +1,7 @@
-// The message of a read past the end of LASTON.DAT, HISTORY.DAT or
-// LASTCALL.FD.
-#include "bulletin/past_end.h"
+// The message of a read past the end of a record file.
+#include "shell/past_end.h"
+
+#include "shell/paths.h"
 
 namespace {
 
