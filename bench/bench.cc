@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "bulletin/record_builder.h"
 #include "settings/converter.h"
 #include "settings/editor.h"
-#include "shell/frame_meter.h"
+#include "testing/frame_meter.h"
+#include "testing/record_builder.h"
 
 namespace {
 

@@ -10,7 +10,7 @@ cmake --build build -j4 --target rororido rororido_sample >/dev/null
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/rororido-png.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-"$root/build/src/bulletin/rororido_sample" "$scratch"
+"$root/build/testing/rororido_sample" "$scratch"
 (cd "$scratch" && "$root/build/rororido" </dev/null >/dev/null &&
   "$root/build/rororido" --preview --html preview.html ANS)
 

@@ -13,10 +13,10 @@
 #include <cstdint>
 #include <string>
 
+#include "base/run_error.h"
 #include "bulletin/run.h"
+#include "files/replacement.h"
 #include "fuzz_support.h"
-#include "shell/replacement.h"
-#include "shell/run_error.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
+#include "base/run_error.h"
+#include "console/console.h"
+#include "files/files.h"
 #include "fuzz_support.h"
 #include "settings/field_editor.h"
-#include "shell/console.h"
-#include "shell/files.h"
-#include "shell/run_error.h"
 
 namespace {
 

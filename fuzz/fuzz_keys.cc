@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "console/keys.h"
 #include "fuzz_support.h"
-#include "shell/keys.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "bulletin/bbs_fixture.h"
 #include "fuzz_support.h"
+#include "testing/bbs_fixture.h"
 
 namespace {
 

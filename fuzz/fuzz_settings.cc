@@ -13,12 +13,12 @@
 #include <cstdint>
 #include <string>
 
+#include "base/run_error.h"
+#include "files/replacement.h"
 #include "fuzz_support.h"
 #include "settings/converter.h"
 #include "settings/editor.h"
 #include "settings/settings_file.h"
-#include "shell/replacement.h"
-#include "shell/run_error.h"
 #include "text_model.h"
 
 namespace {

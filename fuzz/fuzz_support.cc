@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "shell/signals.h"
+#include "base/signals.h"
 
 namespace {
 

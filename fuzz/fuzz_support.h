@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/ending.h"
-#include "shell/test_console.h"  // UseTestConsole serves the fuzz targets too
+#include "program/ending.h"
+#include "testing/console.h"  // UseTestConsole serves the fuzz targets too
 
 // A folder under /dev/shm (or the temporary directory), made the current
 // directory on first use and removed when the process exits.

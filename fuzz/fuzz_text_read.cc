@@ -13,10 +13,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/run_error.h"
+#include "files/files.h"
 #include "fuzz_support.h"
 #include "text_model.h"
-#include "shell/files.h"
-#include "shell/run_error.h"
 
 namespace {
 

@@ -15,7 +15,7 @@ cmake -S . -B build-demo -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >
 cmake --build build-demo -j4 --target rororido rororido_sample >/dev/null
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/rororido-demo.XXXXXX")
-"$root/build-demo/src/bulletin/rororido_sample" "$scratch"
+"$root/build-demo/testing/rororido_sample" "$scratch"
 
 echo "== bulletin run in $scratch"
 (cd "$scratch" && "$root/build-demo/rororido" </dev/null)

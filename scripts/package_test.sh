@@ -119,14 +119,14 @@ for code in 0 1 2 3 4 5 100 101 106 150 152 162 203 255; do
 done
 
 echo "== the sample BBS and a bulletin run from each binary"
-"$build/src/bulletin/rororido_sample" "$scratch/reference" >/dev/null
+"$build/testing/rororido_sample" "$scratch/reference" >/dev/null
 (cd "$scratch/reference" && "$build/rororido" </dev/null >run.log 2>&1) || fail "the build's bulletin run failed"
 # run_bulletin BINARY: a bulletin run over a fresh sample BBS, its bulletins
 # the same as the build's own.
 run_bulletin() {
   local bbs
   bbs=$(mktemp -d "$scratch/bbs.XXXXXX")
-  "$build/src/bulletin/rororido_sample" "$bbs" >/dev/null
+  "$build/testing/rororido_sample" "$bbs" >/dev/null
   (cd "$bbs" && "$1" </dev/null >run.log 2>&1) || fail "$1: the bulletin run failed: $(cat "$bbs/run.log")"
   for ext in ASC ANS AVT; do
     [ -s "$bbs/MISC/LOGON1.$ext" ] && cmp -s "$bbs/MISC/LOGON1.$ext" "$scratch/reference/MISC/LOGON1.$ext" ||
@@ -201,7 +201,7 @@ cron_run() {
   command=${command//\/usr\/bin\/rororido/$packaged}
   sh -c "$command" </dev/null 2>&1
 }
-"$build/src/bulletin/rororido_sample" "$scratch/cron" >/dev/null
+"$build/testing/rororido_sample" "$scratch/cron" >/dev/null
 mail=$(cron_run "$scratch/cron") || fail "the crontab line failed on a sound BBS"
 expect_same "what cron mails after a sound run" "$mail" ""
 cmp -s "$scratch/cron/MISC/LOGON1.ANS" "$scratch/reference/MISC/LOGON1.ANS" || fail "the crontab line wrote no bulletin"

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fault_fixture.h"
+#include "testing/fault_fixture.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include "fault_fixture.h"
-#include "shell/host_fault.h"
-#include "shell/plain.h"
+#include "console/plain.h"
+#include "testing/fault_fixture.h"
+#include "testing/host_fault.h"
 
 namespace {
 

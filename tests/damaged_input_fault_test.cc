@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/run_error.h"
 #include "bulletin/records.h"
-#include "fault_fixture.h"
 #include "settings/editor.h"
-#include "shell/run_error.h"
+#include "testing/fault_fixture.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "bulletin/run.h"
-#include "fault_fixture.h"
 #include "settings/converter.h"
 #include "settings/editor.h"
-#include "shell/host_fault.h"
+#include "testing/fault_fixture.h"
+#include "testing/host_fault.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 
 #include <gtest/gtest.h>
 
-#include "child_process.h"
-#include "fault_fixture.h"
-#include "shell/run_error.h"
+#include "base/run_error.h"
+#include "testing/child_process.h"
+#include "testing/fault_fixture.h"
 
 namespace {
 

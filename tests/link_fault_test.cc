@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fault_fixture.h"
+#include "testing/fault_fixture.h"
 
 namespace {
 

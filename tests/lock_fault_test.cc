@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "child_process.h"
-#include "fault_fixture.h"
+#include "testing/child_process.h"
+#include "testing/fault_fixture.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fault_fixture.h"
-#include "shell/tmux_support.h"
+#include "testing/fault_fixture.h"
+#include "testing/tmux.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "fault_fixture.h"
-#include "shell/test_support.h"
-#include "shell/tmux_support.h"
+#include "testing/fault_fixture.h"
+#include "testing/support.h"
+#include "testing/tmux.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "editor_pane.h"
-#include "fault_fixture.h"
-#include "shell/tmux_support.h"
+#include "testing/editor_pane.h"
+#include "testing/fault_fixture.h"
+#include "testing/tmux.h"
 
 namespace {
 

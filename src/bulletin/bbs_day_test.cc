@@ -11,9 +11,9 @@
 #include <functional>
 #include <memory>
 
-#include "bulletin/bbs_fixture.h"
 #include "bulletin/records_choice.h"
-#include "shell/console_backend.h"
+#include "console/backend.h"
+#include "testing/bbs_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/files.h"
+#include "files/files.h"
 
 struct RunState;
 

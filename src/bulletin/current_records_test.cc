@@ -10,8 +10,8 @@
 #include <regex>
 #include <set>
 
-#include "bulletin/bbs_fixture.h"
 #include "bulletin/records_choice.h"
+#include "testing/bbs_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <limits>
 
-#include "shell/maker.h"
+#include "base/maker.h"
 
 namespace {
 

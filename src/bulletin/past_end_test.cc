@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "bulletin/record_builder.h"
 #include "bulletin/records.h"
-#include "shell/past_end.h"
-#include "shell/test_support.h"
+#include "files/past_end.h"
+#include "testing/record_builder.h"
+#include "testing/support.h"
 
 namespace {
 

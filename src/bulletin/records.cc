@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "shell/past_end.h"
+#include "files/past_end.h"
 
 namespace {
 

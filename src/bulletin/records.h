@@ -75,7 +75,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/files.h"
+#include "files/files.h"
 
 // The two layouts of LASTON.DAT and HISTORY.DAT.
 enum class RecordLayout { k1993, k120 };

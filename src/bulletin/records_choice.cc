@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "shell/run_error.h"
+#include "base/run_error.h"
 
 std::optional<RecordsChoice> ParseRecordsChoice(std::string_view value) {
   if (value.empty() || value == "auto") return RecordsChoice::kAuto;

@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "bulletin/record_builder.h"
-#include "shell/host_fault.h"
-#include "shell/test_support.h"
+#include "testing/host_fault.h"
+#include "testing/record_builder.h"
+#include "testing/support.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <iterator>
 #include <type_traits>
 
+#include "base/maker.h"
+#include "base/run_error.h"
 #include "bulletin/write_bulletin.h"
-#include "shell/console.h"
-#include "shell/maker.h"
-#include "shell/run_error.h"
+#include "console/console.h"
 
 namespace {
 

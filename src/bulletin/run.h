@@ -8,8 +8,8 @@
 
 #include "bulletin/records.h"
 #include "bulletin/records_choice.h"
+#include "files/files.h"
 #include "settings/settings_file.h"
-#include "shell/files.h"
 
 // What the run and the bulletin writer share for the whole run.
 struct RunState {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "bulletin/bbs_fixture.h"
 #include "bulletin/run.h"
-#include "shell/console.h"
+#include "console/console.h"
+#include "testing/bbs_fixture.h"
 
 namespace {
 

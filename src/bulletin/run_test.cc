@@ -9,11 +9,11 @@
 #include <functional>
 #include <regex>
 
-#include "bulletin/bbs_fixture.h"
-#include "shell/console.h"
-#include "shell/host_fault.h"
-#include "shell/maker.h"
-#include "shell/signals.h"
+#include "base/maker.h"
+#include "base/signals.h"
+#include "console/console.h"
+#include "testing/bbs_fixture.h"
+#include "testing/host_fault.h"
 
 namespace {
 

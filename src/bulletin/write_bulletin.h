@@ -8,7 +8,7 @@
 
 #include "bulletin/caller_row.h"
 #include "bulletin/frame.h"
-#include "shell/files.h"
+#include "files/files.h"
 
 struct RunState;
 

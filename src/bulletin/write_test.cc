@@ -2,7 +2,7 @@
 // small BBS in a scratch folder.
 #include <gtest/gtest.h>
 
-#include "bulletin/bbs_fixture.h"
+#include "testing/bbs_fixture.h"
 
 namespace {
 

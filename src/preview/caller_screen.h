@@ -11,7 +11,7 @@
 #include <deque>
 #include <string_view>
 
-#include "shell/screen.h"
+#include "console/screen.h"
 
 constexpr int kCallerColumns = 80;
 constexpr int kCallerRows = 25;

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "shell/cp437.h"
+#include "console/cp437.h"
 
 const char* const kVgaPalette[16] = {
     "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",

@@ -8,18 +8,18 @@
 #include <string>
 #include <string_view>
 
+#include "base/environment.h"
+#include "base/host.h"
+#include "base/run_error.h"
+#include "base/signals.h"
+#include "console/caps.h"
+#include "console/console.h"
+#include "files/files.h"
 #include "preview/html_page.h"
 #include "preview/preview_args.h"
 #include "preview/preview_text.h"
 #include "preview/render.h"
 #include "settings/settings_file.h"
-#include "shell/console.h"
-#include "shell/environment.h"
-#include "shell/files.h"
-#include "shell/host.h"
-#include "shell/run_error.h"
-#include "shell/signals.h"
-#include "shell/terminal_caps.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <set>
 #include <sstream>
 
-#include "preview/preview_fixture.h"
+#include "testing/preview_fixture.h"
 
 namespace {
 

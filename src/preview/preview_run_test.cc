@@ -16,7 +16,7 @@
 #include <algorithm>
 
 #include "preview/preview_args.h"
-#include "preview/preview_fixture.h"
+#include "testing/preview_fixture.h"
 
 namespace {
 

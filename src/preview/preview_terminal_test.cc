@@ -10,8 +10,8 @@
 #include <memory>
 #include <sstream>
 
-#include "preview/preview_fixture.h"
-#include "shell/utf8.h"
+#include "base/utf8.h"
+#include "testing/preview_fixture.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "shell/cp437.h"
-#include "shell/run_error.h"
+#include "base/run_error.h"
+#include "console/cp437.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/console.h"
-#include "shell/files.h"
-#include "shell/host_fault.h"
-#include "shell/maker.h"
-#include "shell/signals.h"
-#include "shell/test_support.h"
+#include "base/maker.h"
+#include "base/signals.h"
+#include "console/console.h"
+#include "files/files.h"
+#include "testing/host_fault.h"
+#include "testing/support.h"
 
 namespace {
 

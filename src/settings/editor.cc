@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <string>
 
+#include "base/maker.h"
+#include "base/run_error.h"
+#include "console/console.h"
+#include "files/files.h"
 #include "settings/field_editor.h"
 #include "settings/screens.h"
 #include "settings/settings_file.h"
-#include "shell/console.h"
-#include "shell/files.h"
-#include "shell/maker.h"
-#include "shell/run_error.h"
 
 namespace {
 

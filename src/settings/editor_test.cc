@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/console.h"
-#include "shell/host_fault.h"
-#include "shell/maker.h"
-#include "shell/test_support.h"
+#include "base/maker.h"
+#include "console/console.h"
+#include "testing/host_fault.h"
+#include "testing/support.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // position p is value[p - 1], shown in column x0 + p - 1.
 #include "settings/field_editor.h"
 
-#include "shell/console.h"
-#include "shell/files.h"
+#include "console/console.h"
+#include "files/files.h"
 
 namespace {
 

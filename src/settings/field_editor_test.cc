@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/console.h"
-#include "shell/test_support.h"
+#include "console/console.h"
+#include "testing/support.h"
 
 namespace {
 

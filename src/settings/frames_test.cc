@@ -10,9 +10,9 @@
 
 #include "settings/converter.h"
 #include "settings/editor.h"
-#include "shell/frame_meter.h"
-#include "shell/terminal_emulator.h"
-#include "shell/test_support.h"
+#include "testing/frame_meter.h"
+#include "testing/support.h"
+#include "testing/terminal_emulator.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "shell/console.h"
-#include "shell/maker.h"
+#include "base/maker.h"
+#include "console/console.h"
 
 void DrawToolBanner(std::string_view tool) {
   ClearScreen();

@@ -2,7 +2,7 @@
 // replaces the file whole.
 #include "settings/settings_file.h"
 
-#include "shell/maker.h"
+#include "base/maker.h"
 
 Settings DefaultSettings() {
   Settings s;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "shell/files.h"
+#include "files/files.h"
 
 constexpr int kSettingCount = 14;
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/test_support.h"
+#include "testing/support.h"
 
 namespace {
 

@@ -1,0 +1,243 @@
+// The terminal renderer: the operations gathered into frames, each frame
+// drawn with the fewest bytes it finds; a stream at the terminal's own
+// cursor until the screen is taken.
+#include "console/render.h"
+
+#include "console/cells.h"
+
+namespace {
+
+constexpr std::string_view kTakeScreen = "\x1b[?7l\x1b[1;25r";  // also homes the cursor
+constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
+constexpr std::string_view kResetAttributes = "\x1b[0m";
+constexpr std::string_view kResetToBlack = "\x1b[0;40m";
+
+// Before the first ClearScreen the text goes out as a stream at the
+// terminal's own cursor, wherever the shell left it.
+void Stream(TerminalView& v, std::string& out, const Screen& screen, const ConsoleChange& change) {
+  int x = v.shown.x, y = v.shown.y;
+  int scrolled = 0;
+  for (unsigned char ch : change.written) {
+    TextStep step = StepText(x, y, ch);
+    switch (step.kind) {
+      case TextStep::kNone:
+      case TextStep::kBell:  // rung by Bell
+        break;
+      case TextStep::kBackspace:
+        out += '\b';
+        break;
+      case TextStep::kLineFeed:
+        out += "\x1b" "D";
+        break;
+      case TextStep::kCarriageReturn:
+        out += '\r';
+        break;
+      case TextStep::kGlyph:
+        PutCell(v.caps, v.attr, out, Cell{ch, screen.attr});
+        if (step.wrapped) out += "\r\n";
+        break;
+    }
+    if (step.scrolled) ++scrolled;
+  }
+  // A line end after the text.
+  if (change.scrolled > scrolled || (screen.x == 1 && screen.y == y + 1)) {
+    out += "\r\n";
+    StepText(x, y, '\r');
+    StepText(x, y, '\n');
+  }
+  if (x != screen.x || y != screen.y) {
+    // MoveCursor, relative to where the stream stands.
+    if (screen.y < y) out += Csi(y - screen.y, 'A');
+    if (screen.y > y) out += Csi(screen.y - y, 'B');
+    out += '\r';
+    if (screen.x > 1) out += Csi(screen.x - 1, 'C');
+  } else if (change.written.empty()) {
+    // ClearToEndOfLine blanks the rest of the row.
+    bool erased = false;
+    for (int i = x; i <= kColumns; ++i)
+      if (!SameOnTerminal(v.shown.cells[y - 1][i - 1], screen.cells[y - 1][i - 1])) erased = true;
+    if (erased) out += "\x1b[K";
+  }
+  v.shown = screen;
+}
+
+// The differences from `v` as it stands, and the cursor.
+std::string Drawn(TerminalView& v, const Screen& screen, bool place_cursor) {
+  std::string out;
+  DrawDifferences(v, out, screen);
+  if (place_cursor) {
+    out += MoveTo(v, screen.x, screen.y);
+    PlaceCursor(v, screen.x, screen.y);
+  }
+  return out;
+}
+
+// The erase is absolute: nothing drawn before it is suspect any more.
+std::string Cleared(TerminalView& v) {
+  v.shown = Screen{};
+  for (auto& row : v.suspect)
+    for (bool& s : row) s = false;
+  if (!ErasesPaint(v))
+    for (int y = 1; y <= kRows; ++y)
+      for (int x = 1; x <= kColumns; ++x) ForgetCell(v, x, y);
+  PlaceCursor(v, 1, 1);
+  v.relative_frame = false;
+  return std::string(kClearScreen);
+}
+
+// Every cell drawn or cleared on a taken screen gets the DOS screen's black.
+void SetBlack(TerminalView& v, std::string& out) {
+  if (!v.caps.colours || v.black) return;
+  out += "\x1b[40m";
+  v.black = true;
+}
+
+// A new pass of a menu: placed absolutely, and what relative frames drew is
+// drawn again where it belongs.
+void StartAbsolute(TerminalView& v) {
+  v.absolute_next = false;
+  v.cursor_known = false;
+  for (int y = 1; y <= kRows; ++y)
+    for (int x = 1; x <= kColumns; ++x)
+      if (v.suspect[y - 1][x - 1]) ForgetCell(v, x, y);
+}
+
+std::string TakenFrame(TerminalView& v, const Screen& screen, bool place_cursor) {
+  std::string out;
+  if (v.repaint || v.modes_needed) {
+    // A resize may have reset the scroll region.
+    out += kTakeScreen;
+    v.modes_needed = false;
+    PlaceCursor(v, 1, 1);
+  }
+  if (v.repaint) {
+    // Whatever wrote behind the program's back may have set colours too; a
+    // clear fills with the background in force.
+    v.repaint = false;
+    v.absolute_next = false;
+    out += v.caps.colours ? kResetToBlack : kResetAttributes;
+    v.attr = -1;
+    v.black = v.caps.colours;
+    out += Cleared(v);
+    return out + Drawn(v, screen, place_cursor);
+  }
+  SetBlack(v, out);
+  if (v.absolute_next) StartAbsolute(v);
+  if (v.echoes) v.cursor_known = false;
+  v.relative_frame = v.cursor_known;
+  TerminalView best = v;
+  std::string best_bytes = Drawn(best, screen, place_cursor);
+  // Another start wins only where the differences take more than it does.
+  auto consider = [&](TerminalView& trial, std::string bytes) {
+    bytes += Drawn(trial, screen, place_cursor);
+    if (bytes.size() < best_bytes.size()) {
+      best = trial;
+      best_bytes = std::move(bytes);
+    }
+  };
+  if (v.scrolled > 0 && v.scrolled < kRows && best_bytes.size() > 2) {
+    TerminalView trial = v;
+    std::string bytes;
+    ScrollShown(trial, bytes, v.scrolled);
+    consider(trial, std::move(bytes));
+  }
+  if (best_bytes.size() > kClearScreen.size()) {
+    TerminalView trial = v;
+    std::string bytes = Cleared(trial);
+    consider(trial, std::move(bytes));
+  }
+  v = best;
+  return out + best_bytes;
+}
+
+std::string Frame(TerminalView& v, const Screen& screen, bool place_cursor) {
+  std::string out;
+  out.swap(v.stream);
+  if (v.taken) out += TakenFrame(v, screen, place_cursor);
+  v.small = false;
+  for (; v.bells > 0; --v.bells) out += kTerminalBell;
+  v.scrolled = 0;
+  return out;
+}
+
+// The terminal's own modes back.
+std::string Restored(const TerminalView& v, const Screen& screen) {
+  if (!v.taken) return v.attr >= 0 ? std::string(kResetAttributes) : "";
+  // Resetting the scroll region homes the cursor: place it afterwards.
+  return std::string(kResetAttributes) + "\x1b[r" + CursorPosition(screen.x, screen.y) +
+         "\x1b[?7h\x1b[?25h";
+}
+
+}  // namespace
+
+void TerminalNote(TerminalView& v, const Screen& screen, const ConsoleChange& change) {
+  if (!v.taken && (change.cleared || screen.taken)) {
+    v.taken = v.modes_needed = v.repaint = true;
+  } else if (!v.taken) {
+    Stream(v, v.stream, screen, change);
+  } else {
+    v.scrolled += change.scrolled;
+    if (change.cleared) v.absolute_next = true;
+  }
+}
+
+std::string TerminalFrame(TerminalView& v, const Screen& screen) { return Frame(v, screen, true); }
+
+std::string TerminalFinish(TerminalView& v, const Screen& screen, std::string_view trailer) {
+  std::string out;
+  if (v.small) {
+    // Only the notice is shown: the modes back, and a fresh row below it.
+    out = std::string(kResetAttributes) + "\x1b[r\x1b[?7h\x1b[?25h\r\n";
+  } else {
+    out = Frame(v, screen, false);
+    out += Restored(v, screen);
+  }
+  out += trailer;
+  TerminalCaps caps = v.caps;
+  v = TerminalView{};
+  v.caps = caps;
+  return out;
+}
+
+std::string TerminalSuspend(TerminalView& v, const Screen& screen) {
+  std::string out = Frame(v, screen, false);
+  out += Restored(v, screen);
+  if (v.taken) {
+    v.modes_needed = true;
+    PlaceCursor(v, screen.x, screen.y);
+  }
+  v.attr = -1;
+  v.black = false;
+  return out;
+}
+
+std::string TerminalNotice(TerminalView& v, std::string_view notice) {
+  std::string out;
+  out.swap(v.stream);
+  out += kResetAttributes;
+  out += kClearScreen;
+  out += notice;
+  v.attr = -1;
+  v.black = false;
+  v.bells = 0;
+  v.scrolled = 0;
+  if (v.taken) v.repaint = true;
+  v.small = true;
+  return out;
+}
+
+TerminalChanged TerminalChangedBy(const TerminalView& v) {
+  if (v.taken && !v.modes_needed) return kTerminalTaken;
+  return v.attr >= 0 ? kTerminalColoured : kTerminalUntouched;
+}
+
+std::string_view TerminalSignalRestore(TerminalChanged changed) {
+  // The model cannot be read from a signal handler: the cursor stays where
+  // it was, and the shell's prompt goes on the next row.
+  switch (changed) {
+    case kTerminalTaken: return "\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?7h\x1b[?25h\r\n";
+    case kTerminalColoured: return "\x1b[0m\r\n";
+    case kTerminalUntouched: break;
+  }
+  return {};
+}

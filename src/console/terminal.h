@@ -1,0 +1,27 @@
+// The terminal backend: the screen model mirrored onto a terminal (the
+// bytes come from console/render.h, which lists every sequence), raw key
+// input through the key decoder, and the terminal put back as it was at
+// every exit, a fatal signal included.
+#pragma once
+
+#include <termios.h>
+
+#include <memory>
+#include <string>
+
+#include "console/backend.h"
+#include "console/caps.h"
+
+// The output backend for a terminal on standard output that can do `caps`.
+std::unique_ptr<ConsoleOutput> MakeTerminalOutput(const TerminalCaps& caps);
+// The input backend for a terminal on standard input. The terminal's modes
+// are changed at the first ReadByte or TakeKeys, not before.
+std::unique_ptr<KeyInput> MakeTerminalInput();
+
+// The notice a screen below 80 x 25 shows instead of the screens.
+std::string SmallScreenNotice(int columns, int rows);
+
+// The terminal modes of a key read: no echo, no line editing, no flow
+// control, no CR/LF mapping; Ctrl-C still interrupts, Ctrl-Z and Ctrl-\ are
+// keys.
+termios RawMode(const termios& original);

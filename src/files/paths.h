@@ -1,0 +1,65 @@
+// DOS-style names as the host opens them, the probes that tell whether a
+// file is there and readable, and the read-only open of a regular file
+// that the readers share. Every name is resolved by the walk (walk.h).
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+#include "base/run_error.h"
+
+struct WalkedPath;
+
+// A DOS-style path as text for the host, before any lookup: "\" becomes
+// "/", runs of separators count as one, a leading drive letter is dropped.
+std::string DosToHostPath(std::string_view dos_path);
+
+// A DOS-style path as the host opens it: DosToHostPath, and a component
+// missing under its exact name matches a directory entry that equals it
+// ignoring ASCII case (the first in byte order). Never fails.
+std::string MapPath(std::string_view dos_path);
+
+// True only for a regular file that can be opened for reading. A name that
+// is missing, or there but unreadable (no permission, a directory or other
+// file that is not regular), is false; every other failure, a link refused
+// in a sticky world-writable folder included, is that run-time error.
+bool FileExists(std::string_view dos_name, Where where = Where::current());
+
+// Why FileExists is false for a name that is there: "PATH: reason"; empty
+// when the file is simply missing or FileExists is true. Fails as FileExists.
+std::string WhyNotReadable(std::string_view dos_name, Where where = Where::current());
+
+// True only when nothing is there under the name: not even a file that
+// cannot be read. Fails as FileExists.
+bool FileIsMissing(std::string_view dos_name, Where where = Where::current());
+
+// A name with a NUL byte is run-time error 3: the host would see it cut
+// short and open another file.
+void CheckName(const std::string& dos_name, Where where);
+
+// The run-time error for a walk that stopped, naming `path` (a refused link
+// is named itself).
+[[noreturn]] void RunErrorForWalk(const WalkedPath& walked, const std::string& path, Where where);
+
+// Whether readers lock what they read (files/lock.h): the files the program
+// writes itself are read under a shared lock; the BBS's files are not.
+enum class ReadLock { kNone, kShared };
+
+// Opens the name a walk reached with `flags` (O_NOFOLLOW added) as a
+// regular file (anything else is code 5): the descriptor, its status in `st`.
+int OpenRegular(const WalkedPath& w, int flags, mode_t mode, const std::string& path,
+                struct stat* st, Where where);
+
+// Opens a DOS name read-only as a regular file (anything else is code 5):
+// the descriptor; the host path goes to `path`, the size to `size`. Under a
+// shared lock, a rewrite in place that was cut short is first finished or,
+// by a command that may not, read from its recovery file (recovery.h): the
+// descriptor is then that file's, at the content's start, and `size` the
+// content's. Read on from where the descriptor stands.
+int OpenForReading(const std::string& dos_name, ReadLock lock, std::string* path, off_t* size,
+                   Where where);
+// The same for a host path already resolved, spelled exactly.
+int OpenHostForReading(const std::string& host_path, ReadLock lock, off_t* size, Where where);

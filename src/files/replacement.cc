@@ -1,0 +1,330 @@
+// Whole-file replacement and the registry of its hidden names.
+#include "files/replacement.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/host.h"
+#include "base/signals.h"
+#include "files/attributes.h"
+#include "files/content.h"
+#include "files/lock.h"
+#include "files/paths.h"
+#include "files/recovery.h"
+#include "files/walk.h"
+
+namespace {
+
+constexpr size_t kBufferSize = 64 * 1024;
+constexpr int kNameAttempts = 100;
+
+// Hidden names in storage a signal handler may read: a slot's folder and
+// name are complete before `used` is set. A slot is claimed for the life
+// of a replacement beside its target.
+constexpr int kTempSlots = 16;
+struct TempSlot {
+  volatile sig_atomic_t used = 0;
+  int dir = AT_FDCWD;
+  char name[NAME_MAX + 1];
+};
+TempSlot g_temp_slots[kTempSlots];
+Replacement* g_temp_owner[kTempSlots];
+
+int ClaimTempSlot(Replacement* owner) {
+  for (int i = 0; i < kTempSlots; ++i) {
+    if (!g_temp_owner[i]) {
+      g_temp_owner[i] = owner;
+      return i;
+    }
+  }
+  return -1;
+}
+
+// The checks of Begin, and where the content goes.
+ReplacementTarget CheckTarget(const WalkedPath& w, bool must_exist, Where where) {
+  if (w.err) {
+    if (w.folder_missing) RunErrorOn(kPathNotFound, w.target, "No such directory", where);
+    RunErrorForWalk(w, w.err == ELOOP ? w.text : w.target, where);
+  }
+  ReplacementTarget t;
+  t.path = w.target;
+  t.name = w.name;
+  t.exists = w.exists;
+  const struct stat& st = w.st;
+  if (!t.exists && must_exist) RunErrorForErrno(ENOENT, t.path, where);
+  if (t.exists) {
+    if (!S_ISREG(st.st_mode)) RunErrorOn(kAccessDenied, t.path, "not a regular file", where);
+    if (HostAccessAt(w.dir.fd, w.name, W_OK, AT_SYMLINK_NOFOLLOW) != 0)
+      RunErrorForErrno(errno, t.path, where);
+    if ((st.st_mode & 0222) == 0) RunErrorOn(kAccessDenied, t.path, "read-only file", where);
+  }
+  uid_t euid = HostEuid();
+  bool root = euid == 0;
+  bool dir_writable = HostAccessAt(w.dir.fd, ".", W_OK | X_OK) == 0;
+  int dir_errno = errno;
+  if (!t.exists && !dir_writable) RunErrorForErrno(dir_errno, t.path, where);
+  // A hard-linked file is written in place so that every link sees it. Not
+  // "!= 1": a file another run is renaming over at this moment shows 0.
+  t.in_place = !dir_writable || (t.exists && (st.st_nlink > 1 || (!root && st.st_uid != euid)));
+  if (t.exists) {
+    t.mode = st.st_mode & 07777;
+    t.keep_owner = root;
+    t.uid = st.st_uid;
+    t.gid = st.st_gid;
+  } else {
+    t.mode = 0666 & ~HostUmask();
+  }
+  return t;
+}
+
+// The target's folder and name as they are now, at the commit.
+WalkedPath WalkToTarget(const std::string& path, Where where) {
+  WalkedPath w = WalkPath(path, WalkRules{.match_case = false});
+  if (w.err) RunErrorForWalk(w, path, where);
+  if (w.name.empty() || (w.exists && !S_ISREG(w.st.st_mode)))
+    RunErrorOn(kAccessDenied, path, "not a regular file", where);
+  return w;
+}
+
+// In-place writes check now that the target opens for writing, and leave
+// it as it is.
+void CheckOpensForWriting(const std::string& path, Where where) {
+  WalkedPath w = WalkToTarget(path, where);
+  struct stat st;
+  if (HostClose(OpenRegular(w, O_WRONLY, 0, path, &st, where)) != 0)
+    RunErrorForErrno(errno, path, where);
+}
+
+}  // namespace
+
+void Replacement::Begin(const std::string& dos_name, bool must_exist, Where where) {
+  Abandon();
+  CheckName(dos_name, where);
+  WalkedPath w = WalkPath(DosToHostPath(dos_name));
+  target_ = CheckTarget(w, must_exist, where);
+  // Before any sweep and before a byte is written: a rewrite in place that
+  // was cut short is finished first.
+  RecoverBeforeWriting(w, target_.path, where);
+  active_ = true;
+  try {
+    if (!target_.in_place) {
+      slot_ = ClaimTempSlot(this);
+      if (slot_ < 0 || !CreateBeside(w, where)) {
+        Abandon();
+        active_ = true;
+        target_.in_place = true;
+      }
+    }
+    if (target_.in_place) {
+      if (target_.exists) CheckOpensForWriting(target_.path, where);
+      fd_ = OpenGatheringFile(where);
+    }
+  } catch (...) {
+    Abandon();
+    throw;
+  }
+}
+
+// The file the content goes to, beside the target: unnamed where the file
+// system allows it, else under a hidden name kept in the registry. False
+// when the file's group, ACL or extended attributes could not be the
+// target's.
+bool Replacement::CreateBeside(WalkedPath& folder, Where where) {
+  const int dir = folder.dir.fd;  // still this number once dir_ holds it
+  AddSignalCleanup(RemoveTemporaryFilesFromSignal);
+  int err = 0;
+  fd_ = OpenUnnamedIn(folder.dir.fd, O_WRONLY, &err);
+  if (err) AbandonFor(err, where);
+  // Hidden files named from the start are spared for a while: their lock
+  // comes just after their name.
+  SweepLeftovers(folder.dir.fd, fd_ >= 0 ? Sweep::kAll : Sweep::kSpareYoung);
+  if (fd_ < 0) {
+    std::string name;
+    fd_ = CreateHidden(folder.dir.fd, O_WRONLY, &name);
+    if (fd_ < 0) RunErrorForErrno(errno, target_.path, where);
+    dir_ = folder.dir.Release();
+    NameTemporary(name);
+  }
+  return GroupKept(where) && AttributesKept(dir, folder.name, where);
+}
+
+// The old file's ACL and extended attributes on the new one; where they
+// cannot be read (a file we may not read) or set, it is written in place.
+bool Replacement::AttributesKept(int dir, const std::string& name, Where where) {
+  if (!target_.exists) return true;
+  if (HostAccessAt(dir, name, R_OK, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  int old = HostOpenAt(dir, name, O_RDONLY | O_NOFOLLOW);
+  if (old < 0) AbandonFor(errno, where);
+  int kept = CarryAttributes(old, fd_);
+  if (HostClose(old) != 0) AbandonFor(errno, where);
+  if (kept > 0) AbandonFor(kept, where);
+  return kept == 0;
+}
+
+// A non-root owner keeps the file's group only if it may give it to the new
+// file; otherwise the file is written in place.
+bool Replacement::GroupKept(Where where) {
+  if (HostEuid() == 0 || !target_.exists) return true;
+  struct stat st;
+  if (HostFstat(fd_, &st) != 0) AbandonFor(errno, where);
+  if (st.st_gid == target_.gid) return true;
+  if (HostFchown(fd_, static_cast<uid_t>(-1), target_.gid) == 0) return true;
+  if (errno != EPERM) AbandonFor(errno, where);
+  return false;
+}
+
+void Replacement::Write(std::string_view bytes, Where where) {
+  if (pending_.size() + bytes.size() > kBufferSize) Flush(where);
+  if (bytes.size() >= kBufferSize) {
+    int err = WriteAll(fd_, bytes);
+    if (err) AbandonFor(err, where);
+  } else {
+    pending_.append(bytes);
+  }
+}
+
+void Replacement::Flush(Where where) {
+  if (pending_.empty()) return;
+  int err = WriteAll(fd_, pending_);
+  if (err) AbandonFor(err, where);
+  pending_.clear();
+}
+
+void Replacement::Commit(Where where) {
+  try {
+    Flush(where);
+    if (target_.in_place) {
+      CommitInPlace(where);
+    } else {
+      CommitByRename(where);
+    }
+  } catch (...) {
+    Abandon();
+    throw;
+  }
+  Abandon();
+}
+
+void Replacement::CommitByRename(Where where) {
+  const std::string& path = target_.path;
+  // The owner first: a change of owner clears the set-id bits.
+  if (target_.keep_owner && HostFchown(fd_, target_.uid, target_.gid) != 0)
+    RunErrorForErrno(errno, path, where);
+  if (HostFchmod(fd_, target_.mode) != 0) RunErrorForErrno(errno, path, where);
+  if (SyncFailed(fd_)) RunErrorForErrno(errno, path, where);
+  if (temp_name_.empty()) {
+    WalkedPath w = WalkToTarget(path, where);
+    target_.name = w.name;
+    dir_ = w.dir.Release();
+    LinkHidden(where);
+  }
+  // Its lock, which tells the sweep of any other process that the hidden
+  // name is alive, is held by a second descriptor until the rename.
+  HeldLock held(fd_);
+  int fd = fd_;
+  fd_ = -1;
+  if (HostClose(fd) != 0) RunErrorForErrno(errno, path, where);
+  OwnedFd folder(OpenFolderForSync(dir_, path, where));
+  if (HostRenameAt(dir_, temp_name_, dir_, target_.name) != 0) RunErrorForErrno(errno, path, where);
+  ForgetTemporary();
+  held.Release();
+  SyncFolder(folder.fd, path, where);
+}
+
+// Names the unnamed content file in the target's folder, just before the
+// rename: the registry has the name first, so that a fatal signal at any
+// moment after the link still removes it.
+void Replacement::LinkHidden(Where where) {
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+  for (int attempt = 0;; ++attempt) {
+    NameTemporary(NewHiddenName());
+    if (HostLinkAt(AT_FDCWD, proc, dir_, temp_name_, AT_SYMLINK_FOLLOW) == 0) return;
+    int err = errno;
+    ForgetTemporary();
+    if (err != EEXIST || attempt == kNameAttempts) RunErrorForErrno(err, target_.path, where);
+  }
+}
+
+// Never touched before the lock is held, so that a reader that takes the
+// same lock sees the old file or the new one; and never before the new
+// content is safe in a recovery file, so that a kill, a power cut or a full
+// disk loses nothing. A new file is written in place only when no file
+// beside it could be had; it is created now.
+void Replacement::CommitInPlace(Where where) {
+  const std::string& path = target_.path;
+  WalkedPath w = WalkToTarget(path, where);
+  OwnedFd folder(OpenFolderForSync(w.dir.fd, path, where));
+  struct stat st;
+  OwnedFd out(OpenRegular(w, O_WRONLY | O_CREAT, 0666, path, &st, where));
+  LockFile(out.fd, LockKind::kExclusive, path, where);
+  RecoveryFile recovery;
+  recovery.Create(w.dir.fd, out.fd, fd_, path, where);
+  recovery.WriteInto(out.fd, folder.fd, path, where);
+  if (HostClose(out.Release()) != 0) RunErrorForErrno(errno, path, where);
+}
+
+void Replacement::NameTemporary(const std::string& name) {
+  temp_name_ = name;
+  TempSlot& slot = g_temp_slots[slot_];
+  slot.used = 0;
+  slot.dir = dir_;
+  std::memcpy(slot.name, name.c_str(), name.size() + 1);
+  slot.used = 1;
+}
+
+void Replacement::ForgetTemporary() {
+  if (slot_ >= 0) g_temp_slots[slot_].used = 0;
+  temp_name_.clear();
+}
+
+void Replacement::Abandon() {
+  if (fd_ >= 0) HostClose(fd_);
+  fd_ = -1;
+  if (!temp_name_.empty()) HostUnlinkAt(dir_, temp_name_.c_str());
+  ForgetTemporary();
+  if (dir_ >= 0) HostClose(dir_);
+  dir_ = -1;
+  if (slot_ >= 0) {
+    g_temp_owner[slot_] = nullptr;
+    slot_ = -1;
+  }
+  pending_.clear();
+  pending_.shrink_to_fit();
+  active_ = false;
+}
+
+void Replacement::AbandonFor(int err, Where where) {
+  Abandon();
+  RunErrorForErrno(err, target_.path, where);
+}
+
+void RemoveTemporaryFiles() {
+  for (int i = 0; i < kTempSlots; ++i)
+    if (g_temp_owner[i]) g_temp_owner[i]->Abandon();
+}
+
+void RemoveTemporaryFilesFromSignal() {
+  for (const TempSlot& slot : g_temp_slots)
+    if (slot.used) HostUnlinkAt(slot.dir, slot.name);
+}
+
+ReplacementTarget CheckReplacement(const std::string& dos_name, Where where) {
+  CheckName(dos_name, where);
+  return CheckTarget(WalkPath(DosToHostPath(dos_name)), false, where);
+}
+
+std::vector<std::string> LeftoversBeside(const std::string& dos_name) {
+  if (dos_name.find('\0') != std::string::npos) return {};
+  WalkedPath w = WalkPath(DosToHostPath(dos_name));
+  if (w.err) return {};
+  size_t slash = w.target.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : w.target.substr(0, slash + 1);
+  std::vector<std::string> paths;
+  for (const std::string& name : LeftoverNames(w.dir.fd)) paths.push_back(AbsolutePath(folder + name));
+  return paths;
+}

@@ -1,0 +1,101 @@
+// Whole-file replacement: a file created for writing keeps its old content
+// until the new one is complete. The new content goes to an unnamed file
+// beside the target (a hidden name where the file system has no unnamed
+// files), which is named and renamed over the target at the commit; where
+// that would not keep the file as it is (a hard link, an owner, group, ACL
+// or extended attribute that cannot be kept, a folder that cannot be
+// written), it is gathered in an unnamed copy in the temporary folder and
+// written in place at the commit, under an exclusive lock, through a
+// recovery file (recovery.h). Either way the folder is synced after.
+// Owns the registry of hidden names and their removal, at the end of a
+// command or at a fatal signal.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/run_error.h"
+#include "files/hidden_names.h"
+
+struct WalkedPath;
+
+// What a replacement found out about its target before anything is written.
+struct ReplacementTarget {
+  std::string path;    // host path, symbolic links followed
+  std::string name;    // its last component
+  bool exists = false;
+  bool in_place = false;
+  mode_t mode = 0;     // the permission bits the new content gets
+  bool keep_owner = false;
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+
+// Every check that Begin runs on its target, and nothing more: nothing is
+// created, swept or written. Fails as Begin would.
+ReplacementTarget CheckReplacement(const std::string& dos_name, Where where);
+
+// The hidden files that killed processes left beside the name, in its
+// folder, as absolute paths; none when the folder cannot be reached.
+// Nothing is removed.
+std::vector<std::string> LeftoversBeside(const std::string& dos_name);
+
+// One replacement of one file. A failure abandons it before RunError.
+class Replacement {
+ public:
+  Replacement() = default;
+  ~Replacement() { Abandon(); }
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+
+  // Every check of the target, before anything is written: every link on
+  // the way passes the sticky-folder rule (walk.h); a target that must
+  // exist does; one that exists is a regular file, writable by us and with
+  // a write permission bit (the DOS read-only attribute, for root too);
+  // otherwise its folder can be written. Then the file the content goes to
+  // (and, beside the target, the sweep of leftovers of killed runs). The
+  // target stays as it was.
+  void Begin(const std::string& dos_name, bool must_exist, Where where);
+  void Write(std::string_view bytes, Where where);
+  // The new content replaces the target: synced, given the old file's
+  // permission bits (and, as root, its owner), renamed over it, or written
+  // into it under an exclusive lock; then the folder is synced. A failure
+  // of that last sync comes with the target already replaced.
+  void Commit(Where where);
+  // Drops the new content and leaves the target as it was. Never fails.
+  void Abandon();
+
+  // Between Begin and Commit or Abandon.
+  bool Active() const { return active_; }
+  const std::string& Target() const { return target_.path; }
+
+ private:
+  bool CreateBeside(WalkedPath& folder, Where where);
+  bool GroupKept(Where where);
+  bool AttributesKept(int dir, const std::string& name, Where where);
+  void CommitByRename(Where where);
+  void CommitInPlace(Where where);
+  void LinkHidden(Where where);
+  void NameTemporary(const std::string& name);
+  void ForgetTemporary();
+  void Flush(Where where);
+  [[noreturn]] void AbandonFor(int err, Where where);
+
+  ReplacementTarget target_;
+  bool active_ = false;
+  int fd_ = -1;            // the new content, beside the target or gathered apart
+  int dir_ = -1;           // the target's folder, while needed (AT_FDCWD: the current one)
+  std::string temp_name_;  // the content's hidden name in dir_, while it has one
+  int slot_ = -1;          // in the registry
+  std::string pending_;    // a bounded buffer in front of fd_
+};
+
+// Abandons every replacement beside its target. Safe to call more than once.
+void RemoveTemporaryFiles();
+
+// Async-signal-safe form of RemoveTemporaryFiles, for fatal signals: removes
+// every hidden name.
+void RemoveTemporaryFilesFromSignal();

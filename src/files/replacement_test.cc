@@ -1,0 +1,247 @@
+// Whole-file replacement on a real file system: begin, write, commit and
+// abandon; a fatal signal in the middle of a write, in a child process with
+// the program's own signal handling; and every probe of a name, a link, a
+// permission or a directory failing in turn.
+#include "files/replacement.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "base/signals.h"
+#include "files/files.h"
+#include "testing/host_fault.h"
+#include "testing/support.h"
+
+namespace {
+
+std::vector<std::string> TemporaryFilesIn(const std::string& dir) {
+  std::vector<std::string> found;
+  for (const std::string& name : ListDir(dir))
+    if (name.rfind(kTemporaryPrefix, 0) == 0) found.push_back(name);
+  return found;
+}
+
+// Enough for several flushes of the write buffer.
+std::string Content(char fill) { return std::string(300 * 1024, fill); }
+
+TEST(ReplacementTest, TargetStaysUntilTheCommitAndAnAbandonLeavesIt) {
+  // The content has no name until the commit, unless the file system has
+  // no unnamed files (the seam says so).
+  for (bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "hidden");
+    ScratchDir dir;
+    WriteFileBytes("T.ASC", "old");
+    HostFault fault;
+    if (!unnamed) fault.FailNth(HostCall::kOpen, 1, EOPNOTSUPP);
+    Replacement r;
+    r.Begin("t.asc", false, Where::current());
+    EXPECT_TRUE(r.Active());
+    EXPECT_EQ(r.Target(), "T.ASC");
+    r.Write(Content('a'), Where::current());
+    EXPECT_EQ(TemporaryFilesIn(".").size(), unnamed ? 0u : 1u);
+    r.Abandon();
+    EXPECT_FALSE(r.Active());
+    EXPECT_EQ(ListDir("."), std::vector<std::string>{"T.ASC"});
+    EXPECT_EQ(ReadFileBytes("T.ASC"), "old");
+
+    if (!unnamed) fault.FailNth(HostCall::kOpen, 1, EOPNOTSUPP);
+    r.Begin("t.asc", false, Where::current());
+    r.Write("new", Where::current());
+    EXPECT_EQ(ReadFileBytes("T.ASC"), "old");
+    r.Commit(Where::current());
+    EXPECT_FALSE(r.Active());
+    EXPECT_EQ(ListDir("."), std::vector<std::string>{"T.ASC"});
+    EXPECT_EQ(ReadFileBytes("T.ASC"), "new");
+  }
+}
+
+// Runs fn in a child process that handles signals as the program does
+// (and dumps no core); the signal that ended it, 0 when it exited.
+int SignalThatEnds(const std::function<void()>& fn) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    struct rlimit no_core = {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    PrepareProcess();
+    RunCommand(fn);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+TEST(ReplacementTest, AFatalSignalInTheMiddleLeavesTheOldFilesAndNoTemporaryFile) {
+  struct Case {
+    HostCall call;
+    int n;
+    int sig;
+    bool a_replaced;  // A's close came before the signal
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {HostCall::kWrite, 1, SIGSEGV, false},
+           {HostCall::kWrite, 4, SIGABRT, false},
+           {HostCall::kWrite, 9, SIGBUS, false},
+           {HostCall::kFsync, 1, SIGFPE, false},
+           {HostCall::kRename, 1, SIGSEGV, false},
+           {HostCall::kRename, 2, SIGABRT, true},
+       }) {
+    SCOPED_TRACE("call " + std::to_string(static_cast<int>(c.call)) + " #" + std::to_string(c.n) +
+                 ", signal " + std::to_string(c.sig));
+    ScratchDir dir;
+    WriteFileBytes("A.ASC", "old a");
+    WriteFileBytes("B.ASC", "old b");
+    int sig = SignalThatEnds([&] {
+      HostFault fault;
+      fault.RaiseAtNth(c.call, c.n, c.sig);
+      // Two at once, as a bulletin run writes them, a line at a time.
+      TextFile a, b;
+      a.Assign("A.ASC");
+      b.Assign("B.ASC");
+      a.Create();
+      b.Create();
+      const std::string a_text = Content('a'), b_text = Content('b');
+      for (size_t at = 0; at < a_text.size(); at += 1024) {
+        a.Write(std::string_view(a_text).substr(at, 1024));
+        b.Write(std::string_view(b_text).substr(at, 1024));
+      }
+      a.Close();
+      b.Close();
+    });
+    EXPECT_EQ(sig, c.sig);
+    EXPECT_EQ(ListDir("."), (std::vector<std::string>{"A.ASC", "B.ASC"}));
+    EXPECT_EQ(ReadFileBytes("A.ASC"), c.a_replaced ? Content('a') : "old a");
+    EXPECT_EQ(ReadFileBytes("B.ASC"), "old b");
+  }
+}
+
+// Each probe failing makes the layer take a name as it stands or give up:
+// the operation then fails, or ends as it would have, and never replaces a
+// link by a file or leaves a temporary file. (The name with another case is
+// the append's, which must exist.)
+TEST(ReplacementTest, EveryFailingProbeEndsCleanly) {
+  const std::string fresh_link = "new link\r\n";
+  auto setup = [] {
+    ASSERT_EQ(mkdir("real", 0755), 0);
+    WriteFileBytes("real/T.ASC", "old link");
+    ASSERT_EQ(symlink("real/T.ASC", "LINK.ASC"), 0);
+    ASSERT_EQ(mkdir("Sub", 0755), 0);
+    WriteFileBytes("Sub/notes.TXT", "old notes\x1A");
+  };
+  auto operation = [&] {
+    TextFile f;
+    f.Assign("LINK.ASC");
+    f.Create();
+    f.Write(fresh_link);
+    f.Close();
+    f.Assign("SUB\\NOTES.txt");
+    f.Append();
+    f.WriteLine("N");
+    f.Close();
+  };
+  const std::string fresh_notes = "old notesN\r\n";
+  const HostCall probes[] = {HostCall::kStat,    HostCall::kLstat,   HostCall::kReadlink,
+                             HostCall::kAccess,  HostCall::kOpendir, HostCall::kReaddir,
+                             HostCall::kClosedir, HostCall::kClock};
+  int counts[std::size(probes)] = {};
+  {
+    ScratchDir dir;
+    setup();
+    HostFault fault;
+    Ending clean = RunCommand(operation);
+    ASSERT_EQ(clean.kind, Ending::kReturned) << clean.detail;
+    for (size_t p = 0; p < std::size(probes); ++p) {
+      counts[p] = fault.Count(probes[p]);
+      EXPECT_GT(counts[p], 0) << "probe " << static_cast<int>(probes[p]) << " not made";
+    }
+  }
+  for (size_t p = 0; p < std::size(probes); ++p) {
+    for (int n = 1; n <= counts[p]; ++n) {
+      for (int err : {EIO, EACCES}) {
+        SCOPED_TRACE("probe " + std::to_string(static_cast<int>(probes[p])) + " #" +
+                     std::to_string(n) + ", errno " + std::to_string(err));
+        ScratchDir dir;
+        setup();
+        Ending e;
+        {
+          HostFault fault;
+          fault.FailNth(probes[p], n, err);
+          e = RunCommand(operation);
+          EXPECT_TRUE(fault.Fired());
+        }
+        std::string link = ReadFileBytes("real/T.ASC");
+        std::string notes = ReadFileBytes("Sub/notes.TXT");
+        EXPECT_TRUE(e.kind == Ending::kReturned || e.kind == Ending::kRunError) << e.kind;
+        if (e.kind == Ending::kReturned) {
+          EXPECT_EQ(link, fresh_link);
+          EXPECT_EQ(notes, fresh_notes);
+        } else {
+          EXPECT_TRUE(link == "old link" || link == fresh_link) << e.detail;
+          EXPECT_EQ(notes, "old notes\x1A") << e.detail;
+        }
+        struct stat st;
+        ASSERT_EQ(lstat("LINK.ASC", &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << e.detail;
+        EXPECT_EQ(ListDir("."), (std::vector<std::string>{"LINK.ASC", "Sub", "real"}));
+        EXPECT_EQ(ListDir("real"), std::vector<std::string>{"T.ASC"});
+        EXPECT_EQ(ListDir("Sub"), std::vector<std::string>{"notes.TXT"});
+      }
+    }
+  }
+}
+
+// Each commit syncs the folder after the rename, or after the rewrite in
+// place, so that a power loss cannot bring the old file back. A failure of
+// that sync is reported with the target already replaced; a file system
+// that cannot sync folders (EINVAL) is no failure.
+TEST(ReplacementTest, TheFolderIsSyncedAfterEachCommit) {
+  struct Case {
+    const char* what;
+    bool hard_linked;
+    int err;  // of the sync; 0 for none
+    int code;
+  };
+  for (const Case& c : {Case{"renamed", false, 0, 0}, Case{"in place", true, 0, 0},
+                        Case{"renamed, EIO", false, EIO, 162}, Case{"in place, EIO", true, EIO, 162},
+                        Case{"renamed, ENOSPC", false, ENOSPC, 101},
+                        Case{"renamed, EINVAL", false, EINVAL, 0},
+                        Case{"in place, EINVAL", true, EINVAL, 0}}) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    WriteFileBytes("T.ASC", "old");
+    if (c.hard_linked) {
+      ASSERT_EQ(link("T.ASC", "L.ASC"), 0);
+    }
+    HostFault fault;
+    // In place, the recovery file's folder is synced once it is made and
+    // once it is removed, around the target's.
+    if (c.err) fault.FailNth(HostCall::kSyncDir, c.hard_linked ? 2 : 1, c.err);
+    Ending e = RunCommand([] {
+      TextFile f;
+      f.Assign("T.ASC");
+      f.Create();
+      f.Write("new");
+      f.Close();
+    });
+    EXPECT_EQ(fault.Count(HostCall::kSyncDir), c.hard_linked && !c.code ? 3 : c.hard_linked ? 2 : 1);
+    EXPECT_EQ(e.kind, c.code ? Ending::kRunError : Ending::kReturned) << e.detail;
+    EXPECT_EQ(e.code, c.code);
+    if (c.code) {
+      EXPECT_EQ(e.detail, dir / "T.ASC: " + std::strerror(c.err));
+    }
+    EXPECT_EQ(ReadFileBytes("T.ASC"), "new");
+    EXPECT_EQ(TemporaryFilesIn("."), std::vector<std::string>{});
+  }
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+// The whole-file read: the layer's read-only open, then reads to the end,
+// one buffer at a time.
+#include "files/whole.h"
+
+#include <cerrno>
+#include <vector>
+
+#include "base/host.h"
+#include "base/signals.h"
+#include "files/lock.h"
+#include "files/paths.h"
+
+namespace {
+
+constexpr size_t kChunk = 64 * 1024;
+
+}  // namespace
+
+void ReadFileInPieces(std::string_view dos_name, const std::function<void(std::string_view)>& each,
+                      Where where) {
+  std::string path;
+  off_t size = 0;
+  // Bulletins are read under the lock of their rewrites in place.
+  OwnedFd fd(OpenForReading(std::string(dos_name), ReadLock::kShared, &path, &size, where));
+  std::vector<char> buf(kChunk);
+  for (;;) {
+    ssize_t n = ReadFully(fd.fd, buf.data(), buf.size());
+    if (n < 0) {
+      int err = errno;
+      fd.Reset(-1);
+      RunErrorForErrno(err, path, where);
+    }
+    if (n > 0) each(std::string_view(buf.data(), static_cast<size_t>(n)));
+    if (static_cast<size_t>(n) < buf.size()) break;
+    if (BreakPending()) {
+      HostClose(fd.Release());
+      EndIfBreak();
+    }
+  }
+  if (HostClose(fd.Release()) != 0) RunErrorForErrno(errno, path, where);
+}
+
+std::string ReadWholeFile(std::string_view dos_name, Where where) {
+  std::string bytes;
+  ReadFileInPieces(dos_name, [&](std::string_view piece) { bytes.append(piece); }, where);
+  return bytes;
+}

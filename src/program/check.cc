@@ -1,0 +1,293 @@
+// The check: the run's own readers and writers over the sysop's files, the
+// bulletins rendered as the preview renders them, and every finding one
+// line on standard output. Nothing is created, repaired or swept.
+#include "program/check.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <string_view>
+
+#include "base/host.h"
+#include "base/maker.h"
+#include "base/run_error.h"
+#include "base/signals.h"
+#include "bulletin/records_choice.h"
+#include "bulletin/run.h"
+#include "bulletin/write_bulletin.h"
+#include "files/files.h"
+#include "preview/preview_text.h"
+#include "preview/render.h"
+#include "program/usage.h"
+#include "settings/settings_file.h"
+
+namespace {
+
+// Runs one step as the run would take it; a run-time error or a refusal
+// it ends with is a finding, led by `what`, and false.
+bool Step(CheckReport& report, std::string_view what, const std::function<void()>& step) {
+  try {
+    step();
+    return true;
+  } catch (const RunErrorEnd& e) {
+    Find(report, std::string(what) + e.detail);
+  } catch (const RefusalEnd& e) {
+    Find(report, std::string(what) + e.reason);
+  } catch (const std::bad_alloc&) {
+    Find(report, std::string(what) + "out of memory");
+  }
+  return false;
+}
+
+std::string Records(int64_t bytes, size_t record_size) {
+  int64_t count = bytes / static_cast<int64_t>(record_size);
+  std::string text = std::to_string(count) + (count == 1 ? " record" : " records") + " of " +
+                     std::to_string(record_size) + " bytes";
+  if (int64_t rest = bytes % static_cast<int64_t>(record_size))
+    text += " and " + std::to_string(rest) + " bytes left over";
+  return text;
+}
+
+// A file the run reads, as its line names it.
+void InformRead(CheckReport& report, const std::string& label, const std::string& dos_name,
+                const std::string& state) {
+  Inform(report, "read " + label + ": " + AbsolutePath(MapPath(dos_name)) + ": " + state);
+}
+
+// The settings file: there and readable, or the finding that stops the check.
+bool CheckSettingsFile(CheckReport& report) {
+  std::string why;
+  bool readable = false;
+  if (!Step(report, "read ", [&] {
+        readable = FileExists(kSettingsFileName);
+        if (!readable) why = WhyNotReadable(kSettingsFileName);
+      }))
+    return false;
+  if (readable) {
+    InformRead(report, std::string(kSettingsFileName), std::string(kSettingsFileName), "there");
+    return true;
+  }
+  const std::string lead = "read " + std::string(kSettingsFileName) + ": ";
+  if (why.empty()) Find(report, lead + MissingSettingsLine() + "; rororido /C creates it");
+  else Find(report, lead + why);
+  return false;
+}
+
+// The three bulletins: every check the run makes before it writes.
+void CheckTargets(CheckReport& report, const Settings& s) {
+  const std::string label = SettingLabel(kBulletinNameLine);
+  for (const BulletinForm& form : kBulletinForms) {
+    std::string name = s.BulletinName + form.extension;
+    ReplacementTarget target;
+    if (Step(report, "write " + label + ": ",
+             [&] { target = CheckReplacement(name, Where::current()); }))
+      Inform(report, "write " + label + ": " + AbsolutePath(target.path) + ": " +
+                         (target.exists ? "there" : "not there yet; a run creates it"));
+  }
+}
+
+bool IsColourText(const std::string& value) {
+  return value.size() == 2 && value[0] >= '0' && value[0] <= '9' && value[1] >= '0' &&
+         value[1] <= '9';
+}
+
+bool HasControlByte(const std::string& value) {
+  for (char c : value)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+// The settings' values that the run takes as they are.
+void CheckValues(CheckReport& report, const RunState& run) {
+  const Settings& s = run.settings;
+  for (int line : {3, 4, 5, 6, 7, 9, 10}) {
+    const std::string& value = s.*kSettingFields[line - 1];
+    if (!IsColourText(value))
+      Find(report, SettingLabel(line) + ": \"" + value +
+                       "\" is not two digits: the colour bulletins would show it as text");
+  }
+  size_t base = s.BulletinName.find_last_of("\\/");
+  base = base == std::string::npos ? 0 : base + 1;
+  if (s.BulletinName.find('.', base) != std::string::npos)
+    Find(report, SettingLabel(kBulletinNameLine) + ": \"" + s.BulletinName +
+                     "\" has an extension: a run would write " +
+                     s.BulletinName.substr(base) + ".ANS and its kin");
+  for (int line : {kDataDirLine, kBulletinNameLine, kMailerDirLine}) {
+    const std::string& value = s.*kSettingFields[line - 1];
+    if (line == kMailerDirLine && !run.MailLinesWanted) continue;
+    if (HasControlByte(value))
+      Find(report, SettingLabel(line) + ": \"" + value + "\" holds a control byte");
+  }
+}
+
+// CallerCount against the callers of an early-layout LASTON.DAT, whose
+// records K down to 0 must all be there.
+bool CheckCallerCount(CheckReport& report, const RunState& run, int64_t laston_bytes) {
+  if (run.layout != RecordLayout::k1993) return true;
+  int64_t callers = laston_bytes / static_cast<int64_t>(kLastOnSize);
+  if (run.CallerCount >= 0 && run.CallerCount < callers) return true;
+  Find(report, SettingLabel(kCallerCountLine) + ": " + std::to_string(run.CallerCount) +
+                   " asks for records " + std::to_string(run.CallerCount) +
+                   " down to 0, but LASTON.DAT holds " + std::to_string(callers) +
+                   (callers == 1 ? " caller" : " callers") + ": a run would fail with error 100");
+  return false;
+}
+
+// Each bulletin as the run would write it, rendered as a caller's screen;
+// the preview's warnings are findings.
+void CheckRows(CheckReport& report, RunState& run) {
+  for (const BulletinForm& form : kBulletinForms) {
+    std::string body;
+    BulletinOut out{.text = &body};
+    if (!Step(report, "", [&] { WriteBulletin(run, form, out); })) return;
+    ShownBulletin shown{run.settings.BulletinName + form.extension, RenderBulletin(body)};
+    std::string warnings = WrapWarnings(shown);
+    for (size_t at = 0, end; at < warnings.size(); at = end + 1) {
+      end = warnings.find('\n', at);
+      if (end == std::string::npos) end = warnings.size();
+      std::string_view line(warnings.data() + at, end - at);
+      if (line.starts_with("rororido: ")) line.remove_prefix(10);
+      if (!line.empty()) Find(report, std::string(line));
+    }
+  }
+}
+
+// The run's road up to its writers, each step checked; false where the
+// run would fail, so that the rest is not judged on a half-read run.
+bool CheckRun(CheckReport& report, RunState& run, RecordsChoice records) {
+  Settings& s = run.settings;
+  if (!Step(report, "read ", [&] {
+        OpenSettingsFile(run.settings_file);
+        ReadSettingLines(run.settings_file, 1, 2, s);
+      }))
+    return false;
+  CheckTargets(report, s);
+  // Each BBS file on its own first, so that both are named.
+  const std::string data_label = SettingLabel(kDataDirLine);
+  const std::string data_files[] = {InDirectory(s.DataDir, kLastOnFileName),
+                                    InDirectory(s.DataDir, kHistoryFileName)};
+  bool bbs = true;
+  for (const std::string& name : data_files) {
+    RecordFile probe;
+    probe.Assign(name, data_label);
+    bbs = Step(report, "read ", [&] {
+            probe.Open(1);
+            probe.Close();
+          }) && bbs;
+  }
+  int64_t laston_bytes = 0, history_bytes = 0;
+  bool count_judged = false;
+  bbs = bbs && Step(report, "read ", [&] {
+          OpenBbsFiles(run, records);
+          TakeNotes(false);  // the layout gets its own line below
+          laston_bytes = run.laston.SizeInBytes();
+          history_bytes = run.history.SizeInBytes();
+        });
+  if (bbs) {
+    InformRead(report, data_label, data_files[0], "there, " + Records(laston_bytes, LastOnSize(run.layout)));
+    InformRead(report, data_label, data_files[1],
+               "there, " + Records(history_bytes, HistorySize(run.layout)));
+    Inform(report, std::string("layout: ") +
+                       (run.layout == RecordLayout::k120
+                            ? "the 128- and 132-byte records of BBS versions 1.20 and later, "
+                            : "the early 92- and 45-byte records, ") +
+                       LayoutReason(records));
+    bool today = Step(report, "read ", [&] { run.today = ReadTodayHistory(run.history, run.layout); });
+    // LASTON.DAT's size is known: CallerCount is judged once it is read.
+    count_judged = true;
+    bbs = today;
+  }
+  // Lines 3 to 10 come before the number: judged even when it fails.
+  bool settings = Step(report, "read ", [&] { ReadRemainingSettings(run); });
+  PrepareMailFile(run);
+  CheckValues(report, run);
+  if (run.MailLinesWanted) {
+    int64_t bytes = 0;
+    bool mail = Step(report, "read ", [&] {
+      run.lastcall.Open(kLastCallSize);
+      bytes = run.lastcall.SizeInBytes();
+      run.lastcall.Close();
+    });
+    if (mail)
+      InformRead(report, SettingLabel(kMailerDirLine), run.LastCallPath,
+                 "there, " + Records(bytes, kLastCallSize));
+    bbs = bbs && mail;
+  }
+  bool count = !(count_judged && settings) || CheckCallerCount(report, run, laston_bytes);
+  bool callers = !(count_judged && settings) ||
+                 Step(report, "read ", [&] { ReadCallers(run, records); });
+  return bbs && settings && count && callers;
+}
+
+}  // namespace
+
+void Inform(CheckReport& report, std::string line) { report.lines.push_back(EscapeForLog(line)); }
+
+void Find(CheckReport& report, std::string line) {
+  report.lines.push_back("found: " + EscapeForLog(line));
+  report.found = true;
+}
+
+void FindInterruptedRewrite(CheckReport& report, const std::string& dos_name) {
+  RecoveryStatus waiting = RecoveryFor(dos_name);
+  switch (waiting.state) {
+    case Recovery::kNone:
+      return;
+    case Recovery::kPending:
+      Find(report, waiting.path + ": an interrupted rewrite of " + dos_name +
+                       " waits for repair; the next run that writes it finishes it");
+      return;
+    case Recovery::kIncomplete:
+      Find(report, waiting.path + ": a recovery file cut short while it was written; " + dos_name +
+                       " is as it was, and the next run that writes it removes it");
+      return;
+    case Recovery::kUntrusted:
+      Find(report, waiting.path + ": not a recovery file to trust (" + waiting.reason +
+                       "); a run that writes " + dos_name + " fails with error 5 until it is removed");
+      return;
+  }
+}
+
+void FindUnfinishedWrites(CheckReport& report, const std::string& dos_name) {
+  for (const std::string& path : LeftoversBeside(dos_name)) {
+    std::string line = path + ": a hidden file that a killed run left; the next run that writes "
+                              "beside it removes it";
+    if (std::find(report.lines.begin(), report.lines.end(), "found: " + EscapeForLog(line)) ==
+        report.lines.end())
+      Find(report, line);
+  }
+}
+
+int RunCheck(const std::vector<std::string>& args) {
+  if (!args.empty()) {
+    ShowUsageError();
+    return 1;
+  }
+  CheckReport report;
+  try {
+    RecordsChoice records = RecordsChoice::kAuto;
+    Step(report, "", [&] { records = RecordsChoiceFromEnvironment(); });
+    RunState run;
+    if (CheckSettingsFile(report) && CheckRun(report, run, records)) CheckRows(report, run);
+    // Beside every file the program writes: the settings and the bulletins.
+    FindUnfinishedWrites(report, std::string(kSettingsFileName));
+    FindUnfinishedWrites(report, run.settings.BulletinName + kBulletinForms[0].extension);
+    FindInterruptedRewrite(report, std::string(kSettingsFileName));
+    for (const BulletinForm& form : kBulletinForms)
+      FindInterruptedRewrite(report, run.settings.BulletinName + form.extension);
+  } catch (const BreakEnd&) {
+    // Break in a long read: it ends the check as it ends every command.
+    return kBreakExitCode;
+  }
+  if (BreakPending()) return kBreakExitCode;
+  std::string out;
+  for (const std::string& line : report.lines) out += line + "\n";
+  if (!report.found) out += "nothing found\n";
+  if (int err = WriteAll(1, out)) {
+    WriteAll(2, std::string("rororido: standard output: ") + std::strerror(err) + "\n");
+    return 1;
+  }
+  return report.found ? 1 : 0;
+}

@@ -1,0 +1,40 @@
+// Shared by the fault tests: the small BBS of the bulletin tests in the
+// scratch folder, the old files a run must keep, and checks that every
+// file is either its old content or a complete new one.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/bbs_fixture.h"
+#include "testing/support.h"
+
+// The three bulletins of the test BBS and its settings file.
+extern const std::vector<std::string> kBulletinFiles;
+constexpr char kSettingsPath[] = "RORORIDO.CFG";
+
+// The test BBS with old bulletins in place.
+void WriteBbsWithOldBulletins(const TestBbs& bbs = TestBbs());
+
+// The content of each named file now, "" for a missing one.
+std::map<std::string, std::string> Snapshot(const std::vector<std::string>& files);
+
+// A file's content read under a shared flock, as the program's own readers
+// take it.
+std::string ReadLocked(const std::string& path);
+
+// Names of temporary files of a replacement left in the folder.
+std::vector<std::string> TemporaryFiles(const std::string& dir);
+
+// Empty when each file holds one of its allowed contents; otherwise what
+// is wrong, for the failure message.
+std::string CheckEachIsOneOf(const std::map<std::string, std::set<std::string>>& allowed);
+
+// A parameterised case's name for the test's name: its letters and digits.
+std::string CaseName(const char* what);
+
+// The settings lines, CR LF after each.
+std::string SettingsText(const std::vector<std::string>& lines);
+std::string SettingsText(const Settings& settings);
