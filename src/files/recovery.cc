@@ -147,8 +147,11 @@ void Judge(Found& f, const struct stat& target, Where where) {
   };
   if (!S_ISREG(st.st_mode)) return verdict(Recovery::kUntrusted, "not a regular file");
   f.fd.Reset(HostOpenAt(f.dir, f.name, O_RDONLY | O_NOFOLLOW));
+  // Removed meanwhile by the writer that made it: nothing waits.
+  if (f.fd.fd < 0 && errno == ENOENT) return;
   if (f.fd.fd < 0 || HostFstat(f.fd.fd, &st) != 0)
     return verdict(Recovery::kUntrusted, std::strerror(errno));
+  if (st.st_nlink == 0) return verdict(Recovery::kNone, "");
   if (!S_ISREG(st.st_mode)) return verdict(Recovery::kUntrusted, "not a regular file");
   if (st.st_uid != HostEuid()) return verdict(Recovery::kUntrusted, "owned by another user");
   if (st.st_mode & 022) return verdict(Recovery::kUntrusted, "writable by others");
@@ -248,7 +251,8 @@ void RecoverBeforeWriting(const WalkedPath& w, const std::string& path, Where wh
   if (!w.exists) return;
   Found f = Find(w, w.st, path, where);
   if (f.state == Recovery::kNone) return;
-  if (f.state == Recovery::kUntrusted) RunErrorOn(kAccessDenied, f.shown, f.reason, where);
+  // Seen without the lock, it may be another run's, in the making or going:
+  // only under the lock is it judged.
   f.fd.Reset(-1);
   struct stat st;
   OwnedFd target(OpenRegular(w, O_WRONLY, 0, path, &st, where));

@@ -4,9 +4,11 @@
 #include "files/recovery.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -103,4 +105,39 @@ TEST(RecoveryTest, ACheckTellsWhatWaitsWithoutWritingAnything) {
   EXPECT_EQ(ReadFileBytes("T.ASC"), kOld);
 }
 
+// Another run's recovery file is seen by a writer before it has the lock,
+// and may be gone by the time it is opened: nothing waits then, and the
+// rewrite goes on. Whichever open fails with ENOENT, none ends with 5.
+TEST(RecoveryTest, ARecoveryFileThatGoesWhileItIsJudgedIsNoRefusal) {
+  auto plant = [] {
+    WriteFileBytes("T.ASC", kOld);
+    ASSERT_EQ(link("T.ASC", "L.ASC"), 0);
+    struct stat st;
+    ASSERT_EQ(stat("T.ASC", &st), 0);
+    const std::string name = std::string(kRecoveryPrefix) + std::to_string(st.st_dev) + "-" +
+                             std::to_string(st.st_ino);
+    WriteFileBytes(name, std::string(128, '\0'));
+    ASSERT_EQ(chmod(name.c_str(), 0600), 0);
+  };
+  int opens = 0;
+  {
+    ScratchDir dir;
+    plant();
+    HostFault fault;
+    Ending e = RunCommand(Rewrite);
+    opens = fault.Count(HostCall::kOpen);
+    ASSERT_EQ(e.code, 0) << e.detail;
+  }
+  ASSERT_GT(opens, 3);
+  for (int n = 1; n <= opens; ++n) {
+    SCOPED_TRACE("open " + std::to_string(n) + " fails with ENOENT");
+    ScratchDir dir;
+    plant();
+    HostFault fault;
+    fault.FailNth(HostCall::kOpen, n, ENOENT);
+    Ending e = RunCommand(Rewrite);
+    EXPECT_NE(e.code, 5) << e.detail;
+    EXPECT_EQ(ReadFileBytes("L.ASC"), e.code == 0 ? kNew : kOld);
+  }
+}
 }  // namespace
