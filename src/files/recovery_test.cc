@@ -85,17 +85,24 @@ TEST(RecoveryTest, ARewriteInPlaceKilledAtAnyCallLosesNothing) {
   EXPECT_GT(torn, 0);
 }
 
+// A recovery file of ours for `target`, cut short before its header: its
+// name.
+std::string PlantIncompleteRecoveryFile(const std::string& target) {
+  struct stat st;
+  EXPECT_EQ(stat(target.c_str(), &st), 0);
+  const std::string name = std::string(kRecoveryPrefix) + std::to_string(st.st_dev) + "-" +
+                           std::to_string(st.st_ino);
+  WriteFileBytes(name, std::string(128, '\0'));
+  EXPECT_EQ(chmod(name.c_str(), 0600), 0);
+  return name;
+}
+
 TEST(RecoveryTest, ACheckTellsWhatWaitsWithoutWritingAnything) {
   ScratchDir dir;
   WriteFileBytes("T.ASC", kOld);
   EXPECT_EQ(RecoveryFor("T.ASC").state, Recovery::kNone);
   EXPECT_EQ(RecoveryFor("MISSING.ASC").state, Recovery::kNone);
-  struct stat st;
-  ASSERT_EQ(stat("T.ASC", &st), 0);
-  const std::string name = std::string(kRecoveryPrefix) + std::to_string(st.st_dev) + "-" +
-                           std::to_string(st.st_ino);
-  WriteFileBytes(name, std::string(128, '\0'));
-  ASSERT_EQ(chmod(name.c_str(), 0600), 0);
+  const std::string name = PlantIncompleteRecoveryFile("T.ASC");
   RecoveryStatus s = RecoveryFor("T.ASC");
   EXPECT_EQ(s.state, Recovery::kIncomplete);
   EXPECT_NE(s.path.find(name), std::string::npos);
@@ -112,12 +119,7 @@ TEST(RecoveryTest, ARecoveryFileThatGoesWhileItIsJudgedIsNoRefusal) {
   auto plant = [] {
     WriteFileBytes("T.ASC", kOld);
     ASSERT_EQ(link("T.ASC", "L.ASC"), 0);
-    struct stat st;
-    ASSERT_EQ(stat("T.ASC", &st), 0);
-    const std::string name = std::string(kRecoveryPrefix) + std::to_string(st.st_dev) + "-" +
-                             std::to_string(st.st_ino);
-    WriteFileBytes(name, std::string(128, '\0'));
-    ASSERT_EQ(chmod(name.c_str(), 0600), 0);
+    PlantIncompleteRecoveryFile("T.ASC");
   };
   int opens = 0;
   {
