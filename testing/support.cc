@@ -79,6 +79,13 @@ bool PathExists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+std::string RecoveryName(const std::string& target) {
+  struct stat st;
+  if (stat(target.c_str(), &st) != 0) return "";
+  return ".rororido-recovery-" + std::to_string(static_cast<uint64_t>(st.st_dev)) + "-" +
+         std::to_string(static_cast<uint64_t>(st.st_ino));
+}
+
 std::vector<std::string> ListDir(const std::string& path) {
   std::vector<std::string> names;
   DIR* dir = opendir(path.c_str());

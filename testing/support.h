@@ -36,6 +36,9 @@ void WriteFileBytes(const std::string& path, std::string_view bytes);
 bool PathExists(const std::string& path);
 // Names in a folder, sorted, "." and ".." left out.
 std::vector<std::string> ListDir(const std::string& path);
+// The name (no folder) under which a rewrite in place of the existing file
+// `target` keeps its new content; empty when `target` cannot be found.
+std::string RecoveryName(const std::string& target);
 
 // Row y (1..25) of a screen as code page 437 bytes, trailing blanks cut.
 std::string TrimmedRow(const Screen& screen, int y);

@@ -124,13 +124,6 @@ std::string RecoveryBytes(const std::string& target, const std::string& content,
   return header + "\n" + content;
 }
 
-std::string RecoveryName(const std::string& target) {
-  struct stat st;
-  EXPECT_EQ(stat(target.c_str(), &st), 0);
-  return ".rororido-recovery-" + std::to_string(static_cast<uint64_t>(st.st_dev)) + "-" +
-         std::to_string(static_cast<uint64_t>(st.st_ino));
-}
-
 // Recovery files planted beside a hard-linked bulletin. A trusted one is
 // finished by a run (a line on standard error) and read by the preview; any
 // other is never written into the bulletin: the preview ignores it with a

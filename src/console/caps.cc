@@ -61,7 +61,7 @@ TerminalDescription DescribeTerminal() {
   d.caps.ascii = !LocaleIsUtf8();
   const char* term = std::getenv("TERM");
   d.term = term ? term : "";
-  if (d.term.empty() || d.term == "dumb") {
+  if (d.term.empty() || DumbTerminal()) {
     d.kind = TerminalDescription::kUnsuitable;
     return d;
   }

@@ -88,10 +88,8 @@ TEST(RecoveryTest, ARewriteInPlaceKilledAtAnyCallLosesNothing) {
 // A recovery file of ours for `target`, cut short before its header: its
 // name.
 std::string PlantIncompleteRecoveryFile(const std::string& target) {
-  struct stat st;
-  EXPECT_EQ(stat(target.c_str(), &st), 0);
-  const std::string name = std::string(kRecoveryPrefix) + std::to_string(st.st_dev) + "-" +
-                           std::to_string(st.st_ino);
+  const std::string name = RecoveryName(target);
+  EXPECT_NE(name, "");
   WriteFileBytes(name, std::string(128, '\0'));
   EXPECT_EQ(chmod(name.c_str(), 0600), 0);
   return name;

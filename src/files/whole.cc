@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "base/host.h"
-#include "base/signals.h"
 #include "files/lock.h"
 #include "files/paths.h"
 
@@ -32,10 +31,7 @@ void ReadFileInPieces(std::string_view dos_name, const std::function<void(std::s
     }
     if (n > 0) each(std::string_view(buf.data(), static_cast<size_t>(n)));
     if (static_cast<size_t>(n) < buf.size()) break;
-    if (BreakPending()) {
-      HostClose(fd.Release());
-      EndIfBreak();
-    }
+    EndIfBreak();
   }
   if (HostClose(fd.Release()) != 0) RunErrorForErrno(errno, path, where);
 }

@@ -42,14 +42,11 @@ void CheckBreak() {
 }
 
 // Read a buffer at a time, so that a bulletin of any size takes no more
-// memory than the rows the preview keeps, and Break is seen between
+// memory than the rows the preview keeps; the read sees Break between
 // buffers.
 ShownBulletin Shown(const std::string& name) {
   Rendering r;
-  ReadFileInPieces(name, [&](std::string_view piece) {
-    RenderPiece(r, piece);
-    CheckBreak();
-  });
+  ReadFileInPieces(name, [&](std::string_view piece) { RenderPiece(r, piece); });
   FinishRendering(r);
   return {name, std::move(r.screen)};
 }

@@ -50,9 +50,9 @@ std::string PreviewHeading(std::string_view name, bool first) {
   return out + "\n";
 }
 
-std::string WrapWarnings(const ShownBulletin& bulletin) {
+std::vector<std::string> RowWarnings(const ShownBulletin& bulletin) {
   const CallerScreen& s = bulletin.screen;
-  std::string out;
+  std::vector<std::string> out;
   char buf[96];
   auto w = s.wrapped.begin();
   auto d = s.doubled.begin();
@@ -65,8 +65,14 @@ std::string WrapWarnings(const ShownBulletin& bulletin) {
                     kCallerColumns);
       ++d;
     }
-    out += Named(bulletin, buf);
+    out.push_back(bulletin.name + ": " + buf);
   }
+  return out;
+}
+
+std::string WrapWarnings(const ShownBulletin& bulletin) {
+  std::string out;
+  for (const std::string& warning : RowWarnings(bulletin)) out += "rororido: " + EscapeForLog(warning) + "\n";
   return out;
 }
 

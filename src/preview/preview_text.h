@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "preview/caller_screen.h"
 
@@ -34,6 +35,9 @@ std::string PreviewHeading(std::string_view name, bool first);
 // Rows of a frame are never named (caller_screen.h). Only computed, never
 // written here.
 std::string WrapWarnings(const ShownBulletin& bulletin);
+// The same warnings without the program's name and line end, the file's
+// name as it stands: "NAME: row 7 is 81 columns wide and wraps".
+std::vector<std::string> RowWarnings(const ShownBulletin& bulletin);
 
 // When the bulletin has more rows than the preview keeps, the line that
 // says so: "rororido: NAME: the first 20002 rows are left out (the preview

@@ -124,9 +124,9 @@ void CheckValues(CheckReport& report, const RunState& run) {
 
 // CallerCount against the callers of an early-layout LASTON.DAT, whose
 // records K down to 0 must all be there.
-bool CheckCallerCount(CheckReport& report, const RunState& run, int64_t laston_bytes) {
+bool CheckCallerCount(CheckReport& report, const RunState& run) {
   if (run.layout != RecordLayout::k1993) return true;
-  int64_t callers = laston_bytes / static_cast<int64_t>(kLastOnSize);
+  int64_t callers = run.laston_bytes / static_cast<int64_t>(kLastOnSize);
   if (run.CallerCount >= 0 && run.CallerCount < callers) return true;
   Find(report, SettingLabel(kCallerCountLine) + ": " + std::to_string(run.CallerCount) +
                    " asks for records " + std::to_string(run.CallerCount) +
@@ -143,14 +143,7 @@ void CheckRows(CheckReport& report, RunState& run) {
     BulletinOut out{.text = &body};
     if (!Step(report, "", [&] { WriteBulletin(run, form, out); })) return;
     ShownBulletin shown{run.settings.BulletinName + form.extension, RenderBulletin(body)};
-    std::string warnings = WrapWarnings(shown);
-    for (size_t at = 0, end; at < warnings.size(); at = end + 1) {
-      end = warnings.find('\n', at);
-      if (end == std::string::npos) end = warnings.size();
-      std::string_view line(warnings.data() + at, end - at);
-      if (line.starts_with("rororido: ")) line.remove_prefix(10);
-      if (!line.empty()) Find(report, std::string(line));
-    }
+    for (std::string& warning : RowWarnings(shown)) Find(report, std::move(warning));
   }
 }
 
@@ -177,18 +170,16 @@ bool CheckRun(CheckReport& report, RunState& run, RecordsChoice records) {
             probe.Close();
           }) && bbs;
   }
-  int64_t laston_bytes = 0, history_bytes = 0;
   bool count_judged = false;
   bbs = bbs && Step(report, "read ", [&] {
           OpenBbsFiles(run, records);
           TakeNotes(false);  // the layout gets its own line below
-          laston_bytes = run.laston.SizeInBytes();
-          history_bytes = run.history.SizeInBytes();
         });
   if (bbs) {
-    InformRead(report, data_label, data_files[0], "there, " + Records(laston_bytes, LastOnSize(run.layout)));
+    InformRead(report, data_label, data_files[0],
+               "there, " + Records(run.laston_bytes, LastOnSize(run.layout)));
     InformRead(report, data_label, data_files[1],
-               "there, " + Records(history_bytes, HistorySize(run.layout)));
+               "there, " + Records(run.history_bytes, HistorySize(run.layout)));
     Inform(report, std::string("layout: ") +
                        (run.layout == RecordLayout::k120
                             ? "the 128- and 132-byte records of BBS versions 1.20 and later, "
@@ -215,7 +206,7 @@ bool CheckRun(CheckReport& report, RunState& run, RecordsChoice records) {
                  "there, " + Records(bytes, kLastCallSize));
     bbs = bbs && mail;
   }
-  bool count = !(count_judged && settings) || CheckCallerCount(report, run, laston_bytes);
+  bool count = !(count_judged && settings) || CheckCallerCount(report, run);
   bool callers = !(count_judged && settings) ||
                  Step(report, "read ", [&] { ReadCallers(run, records); });
   return bbs && settings && count && callers;

@@ -75,14 +75,6 @@ void SetSetting(int line, const std::string& value) {
   WriteFileBytes("RORORIDO.CFG", SettingsFile(lines));
 }
 
-// The name under which a rewrite in place of `target` keeps its new content.
-std::string RecoveryName(const std::string& target) {
-  struct stat st;
-  EXPECT_EQ(stat(target.c_str(), &st), 0);
-  return ".rororido-recovery-" + std::to_string(static_cast<uint64_t>(st.st_dev)) + "-" +
-         std::to_string(static_cast<uint64_t>(st.st_ino));
-}
-
 pid_t DeadPid() {
   pid_t pid = fork();
   if (pid == 0) _exit(0);
