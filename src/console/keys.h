@@ -17,9 +17,11 @@ struct KeyDecoder {
   // The locale is not UTF-8: a byte of 80 or more is dropped.
   bool ascii = false;
 
-  enum State { kGround, kEscape, kSequence, kUtf8 };
+  // kAltEscape: ESC ESC, which is Alt with the key whose sequence may follow.
+  enum State { kGround, kEscape, kAltEscape, kSequence, kUtf8 };
   State state = kGround;
   std::string pending;   // the sequence after ESC, or the UTF-8 bytes so far
+  bool alt = false;      // the sequence pending came after ESC ESC
   int utf8_left = 0;     // continuation bytes still expected
   bool after_cr = false; // the last byte was CR: a LF right after it belongs to that Enter
 };
