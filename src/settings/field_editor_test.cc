@@ -82,8 +82,10 @@ TEST(FieldEditorTest, Keys) {
       {"Esc after typing empties; the screen keeps the field", "AB", 4, "CD\x1B", "", "ABCD", 4},
       {"Enter on blanks only", "   ", 3, "\r", "", "", 4},
       {"leading and inner blanks stay", "  A B  ", 8, "\r", "  A B", "  A B", 8},
-      {"control bytes are typed", "", 4, "\x1A\x03\t\xE1\r", "\x1A\x03\t\xE1",
-       "\x1A\x03\t\xE1", 4},
+      {"control bytes are typed", "", 4, "\x1C\x03\t\xE1\r", "\x1C\x03\t\xE1",
+       "\x1C\x03\t\xE1", 4},
+      {"1A (Ctrl-Z) is not taken: it would end the settings file", "AB", 4, "\x1A" + kLeft + "\x1A\r",
+       "AB", "AB", 2},
       {"extended key codes are not typed", "", 3, Keys("\0K\0G") + "x\r", "x", "x", 2},
   };
   for (const Case& c : cases) {
