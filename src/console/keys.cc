@@ -224,7 +224,10 @@ void Ground(KeyDecoder& d, uint8_t byte, std::string& keys) {
     keys += static_cast<char>(byte);
     return;
   }
-  if (d.ascii) return;
+  if (d.ascii) {
+    if (d.charset && d.charset->typed[byte] >= 0) keys += static_cast<char>(d.charset->typed[byte]);
+    return;
+  }
   // A UTF-8 lead byte; a stray continuation byte or an invalid lead is dropped.
   int length = Utf8Length(byte);
   if (length < 2) return;
