@@ -167,9 +167,11 @@ class TerminalOutput : public ConsoleOutput {
   void DrawFrame() {
     if (finished_) return;
     Prepare();
-    if (hold_screens_ && TooSmall()) return;
-    Send(TerminalFrame(view_, ConsoleScreen()));
+    hidden_ = hold_screens_ && TooSmall();
+    if (!hidden_) Send(TerminalFrame(view_, ConsoleScreen()));
   }
+
+  bool ScreenHidden() const override { return hidden_; }
 
   void Suspend() {
     if (!finished_) Send(TerminalSuspend(view_, ConsoleScreen()));
@@ -227,6 +229,7 @@ class TerminalOutput : public ConsoleOutput {
   bool finished_ = false;
   bool abandoned_ = false;
   bool hold_screens_ = false;
+  bool hidden_ = false;  // the notice shows instead of the screen
   winsize shown_size_ = {};
 };
 

@@ -69,7 +69,8 @@ void EditField(std::string& value, uint8_t width) {
   Write(value);
   MoveCursor(x0 + p - 1, y0);
   for (;;) {
-    uint8_t key = ReadKey();
+    // Nothing is typed unseen behind the notice of a terminal too small.
+    uint8_t key = ReadShownKey();
     if (key == kEnter) break;
     if (key == kEsc) {
       value.clear();
