@@ -68,6 +68,13 @@ std::string NarrowTerminalNote(int columns) {
   return buf;
 }
 
+// Colour where the console would send it: a terminal whose description has
+// 8 colours or more (none on vt100, xterm-mono, dumb or without TERM).
+bool TerminalHasColours() {
+  TerminalDescription d = DescribeTerminal();
+  return d.kind != TerminalDescription::kUnsuitable && d.caps.colours;
+}
+
 // Warnings are a diagnostic, like the console's output: they never fail.
 void Warn(const ShownBulletin& b) { WriteAll(2, LeftOutNote(b) + WrapWarnings(b)); }
 
@@ -97,7 +104,7 @@ void RunPreview(const std::vector<std::string>& args) {
     EndProcess(0);
   }
   bool terminal = StandardOutputIsTerminal();
-  bool colour = !r.plain && terminal && !NoColorRequested() && !DumbTerminal();
+  bool colour = !r.plain && terminal && !NoColorRequested() && TerminalHasColours();
   for (size_t i = 0; i < names.size(); ++i) {
     // Each bulletin goes out, then its warnings, before the next is read.
     ShownBulletin b = Shown(names[i]);
