@@ -165,7 +165,8 @@ void CheckRows(CheckReport& report, RunState& run) {
     std::string body;
     BulletinOut out{.text = &body};
     if (!Step(report, "", [&] { WriteBulletin(run, form, out); })) return;
-    ShownBulletin shown{run.settings.BulletinName + form.extension, RenderBulletin(body)};
+    ShownBulletin shown{run.settings.BulletinName + form.extension,
+                        RenderBulletin(body, IsAvatarName(form.extension))};
     for (std::string& warning : RowWarnings(shown)) Find(report, std::move(warning));
   }
 }
