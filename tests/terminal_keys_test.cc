@@ -38,7 +38,37 @@ struct KeysPane {
     EXPECT_TRUE(shown) << "waiting for " << text << ":\n" << screen;
     return shown;
   }
+  // `command` (/C or /U, `env` before it) run until it reads keys and shows
+  // `text`.
+  bool RunUntil(const std::string& command, const std::string& text) {
+    Run(command + "; echo \"exit=$?\"");
+    return tmux->WaitForRawMode() && Shows(text);
+  }
+  // The editor's item opened from the menu.
+  bool Open(const char* item) {
+    tmux->SendKeys({item});
+    return Shows(std::string("Command Selection: ") + item);
+  }
 };
+
+constexpr char kMenu[] = "Command Selection:\n";
+constexpr char kPrompt[] = "Are You Sure? [No]:";
+
+// The test settings in the older twelve lines.
+std::vector<std::string> TwelveLines() {
+  std::vector<std::string> old = SettingLines(TestSettings());
+  old.resize(12);
+  return old;
+}
+
+// What the converter makes of them with `directory` typed.
+std::string Converted(const std::string& directory) {
+  std::vector<std::string> lines = TwelveLines();
+  lines[0] = directory;
+  lines.push_back("Y");
+  lines.push_back("Y");
+  return SettingsText(lines);
+}
 
 // Alt+Up, Alt+Left, Alt+F2, Alt+F1, Alt+Home and Alt+F2 of the Linux
 // console, as PuTTY and rxvt send them.
@@ -48,23 +78,15 @@ const char* const kAltSequences[] = {
 
 TEST(TerminalKeysTest, CtrlJIsTheByte0AAndNotEnter) {
   REQUIRE_TMUX();
-  std::vector<std::string> old = SettingLines(TestSettings());
-  old.resize(12);
   KeysPane pane;
-  ASSERT_TRUE(pane.Start(SettingsText(old)));
-  pane.Run("./r /U; echo \"exit=$?\"");
-  ASSERT_TRUE(pane.tmux->WaitForRawMode());
-  ASSERT_TRUE(pane.Shows("Are You Sure? [No]:"));
+  ASSERT_TRUE(pane.Start(SettingsText(TwelveLines())));
+  ASSERT_TRUE(pane.RunUntil("./r /U", kPrompt));
   pane.tmux->SendKeys({"C-j"});
   pane.tmux->SendKeys({"y"});
   ASSERT_TRUE(pane.Shows("DATA Files Path.")) << "Ctrl-J answered the prompt";
   pane.tmux->SendKeys({"A", "C-j", "B", "Enter"});
   ASSERT_TRUE(pane.Shows("exit=0"));
-  std::vector<std::string> converted = old;
-  converted[0] = "A\nB";
-  converted.push_back("Y");
-  converted.push_back("Y");
-  EXPECT_EQ(ReadFileBytes(kSettingsPath), SettingsText(converted));
+  EXPECT_EQ(ReadFileBytes(kSettingsPath), Converted("A\nB"));
 }
 
 // Each Alt sequence in fields B and A, then Enter: the settings as they
@@ -75,26 +97,22 @@ TEST(TerminalKeysTest, AltWithAKeysSequenceEditsNothing) {
   const std::string settings = SettingsText(TestSettings());
   KeysPane pane;
   ASSERT_TRUE(pane.Start(settings));
-  pane.Run("./r /C; echo \"exit=$?\"");
-  ASSERT_TRUE(pane.tmux->WaitForRawMode());
-  ASSERT_TRUE(pane.Shows("Command Selection:\n"));
+  ASSERT_TRUE(pane.RunUntil("./r /C", kMenu));
   for (const char* item : {"b", "a"}) {
     for (const char* sequence : kAltSequences) {
       SCOPED_TRACE(std::string(item) + ", " + (sequence + 1));
-      pane.tmux->SendKeys({item});
-      ASSERT_TRUE(pane.Shows(std::string("Command Selection: ") + item));
+      ASSERT_TRUE(pane.Open(item));
       pane.tmux->SendBytes(sequence);
       pane.tmux->SendKeys({"Enter"});
-      ASSERT_TRUE(pane.Shows("Command Selection:\n"));
+      ASSERT_TRUE(pane.Shows(kMenu));
       ASSERT_EQ(ReadFileBytes(kSettingsPath), settings);
     }
   }
-  pane.tmux->SendKeys({"b"});
-  ASSERT_TRUE(pane.Shows("Command Selection: b"));
+  ASSERT_TRUE(pane.Open("b"));
   pane.tmux->SendBytes("\x1b\x1b[A");
   pane.tmux->SendKeys({"X"});
   pane.tmux->SendKeys({"Enter"});
-  ASSERT_TRUE(pane.Shows("Command Selection:\n"));
+  ASSERT_TRUE(pane.Shows(kMenu));
   pane.tmux->SendKeys({"q"});
   ASSERT_TRUE(pane.Shows("exit=0"));
   Settings edited = TestSettings();
@@ -106,13 +124,9 @@ TEST(TerminalKeysTest, AltWithAKeysSequenceEditsNothing) {
 // ends it or empties it.
 TEST(TerminalKeysTest, AltWithAKeysSequenceNeitherAnswersNorEndsTheConverter) {
   REQUIRE_TMUX();
-  std::vector<std::string> old = SettingLines(TestSettings());
-  old.resize(12);
   KeysPane pane;
-  ASSERT_TRUE(pane.Start(SettingsText(old)));
-  pane.Run("./r /U; echo \"exit=$?\"");
-  ASSERT_TRUE(pane.tmux->WaitForRawMode());
-  ASSERT_TRUE(pane.Shows("Are You Sure? [No]:"));
+  ASSERT_TRUE(pane.Start(SettingsText(TwelveLines())));
+  ASSERT_TRUE(pane.RunUntil("./r /U", kPrompt));
   for (const char* sequence : kAltSequences) pane.tmux->SendBytes(sequence);
   pane.tmux->SendKeys({"y"});
   ASSERT_TRUE(pane.Shows("DATA Files Path."));
@@ -120,11 +134,7 @@ TEST(TerminalKeysTest, AltWithAKeysSequenceNeitherAnswersNorEndsTheConverter) {
   for (const char* sequence : kAltSequences) pane.tmux->SendBytes(sequence);
   pane.tmux->SendKeys({"Enter"});
   ASSERT_TRUE(pane.Shows("exit=0"));
-  std::vector<std::string> converted = old;
-  converted[0] = "C:\\BBS";
-  converted.push_back("Y");
-  converted.push_back("Y");
-  EXPECT_EQ(ReadFileBytes(kSettingsPath), SettingsText(converted));
+  EXPECT_EQ(ReadFileBytes(kSettingsPath), Converted("C:\\BBS"));
 }
 
 // Ctrl-Z, a Linux sysop's reflex, would type 1A, which ends the file for
@@ -135,13 +145,10 @@ TEST(TerminalKeysTest, CtrlZInAFieldLeavesTheSettingsWhole) {
   const std::string settings = SettingsText(TestSettings());
   KeysPane pane;
   ASSERT_TRUE(pane.Start(settings));
-  pane.Run("./r /C; echo \"exit=$?\"");
-  ASSERT_TRUE(pane.tmux->WaitForRawMode());
-  ASSERT_TRUE(pane.Shows("Command Selection:\n"));
-  pane.tmux->SendKeys({"b"});
-  ASSERT_TRUE(pane.Shows("Command Selection: b"));
+  ASSERT_TRUE(pane.RunUntil("./r /C", kMenu));
+  ASSERT_TRUE(pane.Open("b"));
   pane.tmux->SendKeys({"C-z", "Enter"});
-  ASSERT_TRUE(pane.Shows("Command Selection:\n"));
+  ASSERT_TRUE(pane.Shows(kMenu));
   pane.tmux->SendKeys({"q"});
   ASSERT_TRUE(pane.Shows("exit=0"));
   EXPECT_EQ(ReadFileBytes(kSettingsPath), settings);
@@ -163,14 +170,11 @@ TEST(TerminalKeysTest, ALatin1TerminalGetsAndTypesItsLetters) {
   ASSERT_TRUE(pane.Start(SettingsText(s)));
   std::string record = pane.dir / "pane.out";
   pane.tmux->RecordOutput(record);
-  pane.Run("LC_ALL=en_US.ISO-8859-1 ./r /C; echo \"exit=$?\"");
-  ASSERT_TRUE(pane.tmux->WaitForRawMode());
-  ASSERT_TRUE(pane.Shows("Command Selection:\n"));
-  pane.tmux->SendKeys({"h"});
-  ASSERT_TRUE(pane.Shows("Command Selection: h"));
+  ASSERT_TRUE(pane.RunUntil("LC_ALL=en_US.ISO-8859-1 ./r /C", kMenu));
+  ASSERT_TRUE(pane.Open("h"));
   pane.tmux->SendBytes("\xE9");
   pane.tmux->SendKeys({"Enter"});
-  ASSERT_TRUE(pane.Shows("Command Selection:\n"));
+  ASSERT_TRUE(pane.Shows(kMenu));
   pane.tmux->SendKeys({"q"});
   ASSERT_TRUE(pane.Shows("exit=0"));
   std::string out = ReadFileBytes(record);
