@@ -315,7 +315,7 @@ else
   : >"$droot/var/lib/dpkg/status"
   : >"$droot/var/lib/dpkg/available"
   # The files of a root, but those dpkg keeps for itself.
-  root_files() { (cd "$droot" && find . \( -type f -o -type l \) -printf '%P\n' | grep -v '^var/lib/dpkg/' | LC_ALL=C sort); }
+  root_files() { (cd "$droot" && find . \( -type f -o -type l \) -printf '%P\n' | { grep -v '^var/lib/dpkg/' || true; } | LC_ALL=C sort); }
   before=$(root_files)
   dpkg_root() { logged dpkg --root="$droot" --force-script-chrootless --force-depends "$@"; }
   if dpkg_root -i "$deb"; then
