@@ -360,7 +360,7 @@ else
   systemctl daemon-reload
   # journal_of: what the run wrote to the journal itself, without systemd's
   # own lines about the unit.
-  journal_of() { journalctl --sync >/dev/null 2>&1 || true; journalctl -q -o cat "_SYSTEMD_UNIT=$unit" 2>/dev/null; }
+  journal_of() { journalctl --sync >/dev/null 2>&1 || true; journalctl -q -o cat "_SYSTEMD_UNIT=$unit" 2>/dev/null || true; }
   systemctl start "$unit" || fail "a sound run under the service's settings failed: $(systemctl status "$unit" 2>&1)"
   cmp -s "$place/bbs/MISC/LOGON1.ANS" "$scratch/reference/MISC/LOGON1.ANS" || fail "the service wrote no bulletin"
   expect_same "what a sound run puts in the journal" "$(journal_of)" ""
