@@ -127,13 +127,14 @@ expect_same "warnings of man --warnings -l" "$man_warnings" ""
 manual=$(MANWIDTH=80 man -l "$man_page" 2>/dev/null)
 # No name is ever hyphenated across lines, at any width a terminal may have.
 names_at_80=$(grep -o 'RORORIDO\.CFG' <<<"$manual" | wc -l)
+hyphenating=() breaking=()
 for width in $(seq 40 120); do
   text=$(MANWIDTH=$width man -l "$man_page" 2>/dev/null)
-  broken=$(grep -nE '[^ ]‐$' <<<"$text" | head -3) || true
-  [ -z "$broken" ] || fail "the manual at MANWIDTH=$width hyphenates: $broken"
-  names=$(grep -o 'RORORIDO\.CFG' <<<"$text" | wc -l)
-  [ "$names" -eq "$names_at_80" ] || fail "the manual at MANWIDTH=$width breaks RORORIDO.CFG: $names whole, $names_at_80 at 80"
+  grep -qE '[^ ]‐$' <<<"$text" && hyphenating+=("$width: $(grep -m1 -E '[^ ]‐$' <<<"$text")")
+  (($(grep -o 'RORORIDO\.CFG' <<<"$text" | wc -l) == names_at_80)) || breaking+=("$width")
 done
+((${#hyphenating[@]} == 0)) || fail "the manual hyphenates at ${#hyphenating[@]} widths, first at ${hyphenating[0]}"
+((${#breaking[@]} == 0)) || fail "the manual breaks RORORIDO.CFG at MANWIDTH ${breaking[*]}"
 for section in NAME SYNOPSIS DESCRIPTION COMMANDS SETTINGS FILES "EXIT STATUS" ENVIRONMENT EXAMPLES "SEE ALSO"; do
   grep -qx "$section" <<<"$manual" || fail "the manual page has no $section section"
 done
