@@ -29,6 +29,10 @@
 # difference, 2 a bad command line or a failed build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/needs.sh"
+need_build
+need_command git git
+install_needed
 work=$root/build-compare
 jobs=$(( $(nproc 2>/dev/null || echo 2) < 8 ? $(nproc 2>/dev/null || echo 2) : 8 ))
 time_limit=20  # seconds a step may take; steps take milliseconds
