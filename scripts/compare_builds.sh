@@ -35,7 +35,7 @@ need_command git git
 install_needed
 work=$root/build-compare
 jobs=$(( $(nproc 2>/dev/null || echo 2) < 8 ? $(nproc 2>/dev/null || echo 2) : 8 ))
-time_limit=20  # seconds a step may take; steps take milliseconds
+time_limit=10  # seconds a step may take; steps take milliseconds
 umask 022
 
 usage() {
@@ -113,9 +113,21 @@ run_case() {
   mv "$scratch" "$results/files"
 }
 
-# A short diff of two files, control bytes shown.
+# A short diff of two texts, Esc, CR and BEL shown and long lines cut.
 short_diff() {
-  diff -u --text "$1" "$2" | tail -n +3 | head -n "${3:-12}" | cat -v | sed 's/^/      /'
+  diff -u --text "$1" "$2" | tail -n +3 | head -n 12 | cut -c1-200 \
+    | LC_ALL=C sed 's/\x1b/^[/g; s/\r/^M/g; s/\x07/^G/g; s/^/      /'
+}
+
+# Where two files' bytes first differ, and 48 bytes from a little before.
+byte_diff() {
+  local at
+  at=$(cmp "$1" "$2" 2>&1 | grep -o 'byte [0-9]*' | head -n 1 | tr -dc 0-9)
+  at=${at:-1}
+  echo "      first difference at byte $at; from byte $((at > 16 ? at - 16 : 1)):"
+  for f in "$1" "$2"; do
+    echo "      $(tail -c +$((at > 16 ? at - 16 : 1)) "$f" | head -c 48 | cat -v)"
+  done
 }
 
 report() {
@@ -133,10 +145,10 @@ report() {
       short_diff "$a/$name" "$b/$name"
     fi
   done
-  diff -rq --no-dereference "$a/files" "$b/files" 2>&1 | head -n 6 | sed "s|$kept/||g; s/^/    /" || true
+  diff -rq --no-dereference "$a/files" "$b/files" 2>&1 | head -n 6 | sed "s|$kept/||g; s/^/    /"
   while IFS= read -r name; do
     echo "    $name:"
-    short_diff "$a/files/$name" "$b/files/$name" 8
+    byte_diff "$a/files/$name" "$b/files/$name"
   done < <(cd "$a/files" && find . -type f -print | LC_ALL=C sort | while IFS= read -r f; do
              [[ ! -f $b/files/$f ]] || cmp -s "$f" "$b/files/$f" || echo "${f#./}"
            done | head -n 3)
@@ -164,7 +176,8 @@ for ((trial = first; trial <= last; trial++)); do
     kept=$work/differences/trial-$trial
     mkdir -p "$work/differences"
     mv "$results" "$kept"
-    report "$trial" "$kept"
+    # Its pipes end early (head), and a report must not end the comparison.
+    (set +e +o pipefail; report "$trial" "$kept")
   else
     release "$results"
   fi

@@ -389,8 +389,8 @@ std::string CallerCount(Case& c, Random& random) {
     case 0: case 1: value = Number(n); break;                              // one beyond
     case 2: value = Number(n + random.Between(1, 50)); break;              // well beyond
     case 3: value = Number(-random.Between(1, 5)); break;
-    case 4: case 5: value = random.Pick(kOdd); break;
-    case 6: value = "6"; break;
+    case 4: case 5: case 6: case 7: value = random.Pick(kOdd); break;
+    case 8: value = "6"; break;
     default: value = Number(n > 0 ? random.Below(n) : 0); break;          // within
   }
   c.about.push_back("CallerCount \"" + value + "\"");
@@ -402,7 +402,7 @@ Settings ChooseSettings(Case& c, Random& random) {
   s.DataDir = DataDirSetting(c, random);
   std::string_view bulletin = Choose(random, kBulletinNames, c.sound);
   s.BulletinName = bulletin == "drive letter" ? "C:" + Dos(c.bbs + "/MISC/LOGON1") : std::string(bulletin);
-  if (bulletin != "MISC\\LOGON1") c.about.push_back("BulletinName " + std::string(bulletin));
+  if (bulletin != "MISC\\LOGON1") c.about.push_back("BulletinName \"" + std::string(bulletin) + "\"");
   c.bulletin = bulletin == "drive letter" ? "MISC/LOGON1" : std::string(bulletin);
   for (char& ch : c.bulletin)
     if (ch == '\\') ch = '/';
