@@ -77,9 +77,9 @@ build_baseline() {
   if [[ -f $source/.git ]]; then
     git -C "$source" checkout --quiet --detach "$baseline"
   else
+    # --force: the folder may have been removed while it was still registered.
     rm -rf "$source"
-    git -C "$root" worktree prune
-    git -C "$root" worktree add --quiet --detach "$source" "$baseline"
+    git -C "$root" worktree add --force --quiet --detach "$source" "$baseline"
   fi
   rm -f "$folder/commit"
   build "$source" "$folder" rororido
