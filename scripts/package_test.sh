@@ -2,10 +2,12 @@
 # The install and the Debian package as a packager and a sysop meet them,
 # from a fresh clone of the committed HEAD: a release build with neither the
 # test suites nor GoogleTest, `cmake --install` into scratch prefixes (and
-# with DESTDIR), `cpack -G DEB`, the package extracted and run, the manual
-# page, the crontab line and the systemd units, and the scripts' message on
-# a machine that lacks what they need. Prints each failed check; exit 1 if
-# any failed.
+# with DESTDIR), `cpack -G DEB` checked by lintian and hardening-check, the
+# package extracted and run, installed into and purged from a scratch root,
+# the manual page, the crontab line, the systemd units (and, where systemd
+# runs, a run under the service's settings), the packager's variables, and
+# the scripts' message on a machine that lacks what they need. Prints each
+# failed check; exit 1 if any failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/needs.sh
@@ -14,12 +16,17 @@ need_command git git
 need_command dpkg-deb dpkg
 need_command man man-db
 need_command lintian lintian
+need_command hardening-check devscripts
 install_needed
 root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/rororido-package.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+# cleanup COMMAND...: one more thing to undo when the script ends, newest
+# first.
+undo=('rm -rf "$scratch"')
+cleanup() { undo=("$*" "${undo[@]}"); }
+trap 'for step in "${undo[@]}"; do eval "$step" || true; done' EXIT
 chmod 755 "$scratch"  # the scripts' check runs as nobody
 
 failures=0
@@ -55,30 +62,49 @@ built=$(cd "$build" && find . -type f -executable \( -name 'rororido*' -o -name 
   -printf '%f\n' | LC_ALL=C sort | tr '\n' ' ')
 expect_same "programs built" "$built" "rororido rororido_sample "
 
+# The README's pages, as the package installs them beside it.
+pages=$(cd "$src/docs" && ls ./*.md | sed 's|^\./||' | LC_ALL=C sort)
+[ -n "$pages" ] || fail "docs/ has no page"
+units="rororido.path rororido.service rororido.timer"
+# The contact the package names when the packager sets none.
+default_contact="Visitorlist team <visitorlist@example.org>"
 # Every installed file for a prefix P, as `cmake --install` is to put them.
-installed_files="bin/rororido
-share/doc/rororido/README.md
-share/doc/rororido/changelog
-share/doc/rororido/copyright
-share/doc/rororido/rororido.crontab
-share/doc/rororido/rororido.path
-share/doc/rororido/rororido.service
-share/doc/rororido/rororido.timer
-share/man/man1/rororido.1"
+installed_files=$({
+  echo bin/rororido
+  for unit in $units; do echo "lib/systemd/system/$unit"; done
+  echo lib/sysusers.d/rororido.conf
+  for doc in README.md changelog copyright rororido.crontab; do echo "share/doc/rororido/$doc"; done
+  for page in $pages; do echo "share/doc/rororido/docs/$page"; done
+  echo share/man/man1/rororido.1
+} | LC_ALL=C sort)
 
-# check_installed P: the files under P, their bytes, modes and the binary.
+# check_installed DIR PREFIX: the files under DIR, installed for PREFIX
+# (DIR itself, or its place under DESTDIR), their bytes, modes and the
+# binary.
 check_installed() {
-  local p=$1
+  local p=$1 prefix=$2
   expect_same "files installed under $p" "$(files_under "$p")" "$installed_files"
-  for doc in README.md packaging/copyright packaging/changelog contrib/rororido.crontab \
-    contrib/rororido.path contrib/rororido.service contrib/rororido.timer; do
+  for doc in README.md packaging/copyright contrib/rororido.crontab; do
     cmp -s "$src/$doc" "$p/share/doc/rororido/${doc#*/}" || fail "$p: ${doc} differs from the source"
   done
+  for page in $pages; do
+    cmp -s "$src/docs/$page" "$p/share/doc/rororido/docs/$page" || fail "$p: docs/$page differs from the source"
+  done
+  sed "s/@RORORIDO_CONTACT@/$default_contact/" "$src/packaging/changelog.in" |
+    cmp -s - "$p/share/doc/rororido/changelog" || fail "$p: the changelog is not the source signed by $default_contact"
   sed "s/@PROJECT_VERSION@/$version/g" "$src/doc/rororido.1.in" | cmp -s - "$p/share/man/man1/rororido.1" ||
     fail "$p: the manual page is not the source with the version put in"
+  cmp -s "$src/contrib/rororido.sysusers" "$p/lib/sysusers.d/rororido.conf" ||
+    fail "$p: sysusers.d/rororido.conf is not contrib/rororido.sysusers"
+  # The units name the program where this install put it.
+  for unit in $units; do
+    sed "s|^ExecStart=/usr/bin/rororido|ExecStart=$prefix/bin/rororido|" "$src/contrib/$unit" |
+      cmp -s - "$p/lib/systemd/system/$unit" || fail "$p: $unit is not the source with ExecStart=$prefix/bin/rororido"
+  done
   expect_same "$p: mode of the binary" "$(stat -c %a "$p/bin/rororido")" 755
   if command -v readelf >/dev/null; then
     readelf -S "$p/bin/rororido" | grep -q '\.symtab' && fail "$p/bin/rororido is not stripped"
+    readelf -S "$p/bin/rororido" | grep -q '\.comment' && fail "$p/bin/rororido keeps its .comment section"
     readelf -S "$build/rororido" | grep -q '\.symtab' || fail "the build folder's binary was stripped too"
   fi
   expect_same "$p: --version" "$("$p/bin/rororido" --version | head -1)" "rororido $version"
@@ -86,19 +112,29 @@ check_installed() {
 
 echo "== cmake --install"
 logged cmake --install "$build" --prefix "$scratch/prefix" || exit 1
-check_installed "$scratch/prefix"
+check_installed "$scratch/prefix" "$scratch/prefix"
 DESTDIR="$scratch/stage" logged cmake --install "$build" --prefix /usr/local
-check_installed "$scratch/stage/usr/local"
+check_installed "$scratch/stage/usr/local" /usr/local
 expect_same "DESTDIR holds only the prefix" "$(ls "$scratch/stage")" usr
 logged cmake -S "$src" -B "$build" -DCMAKE_INSTALL_PREFIX="$scratch/configured"
 logged cmake --install "$build"
-check_installed "$scratch/configured"
+check_installed "$scratch/configured" "$scratch/configured"
 
 echo "== the manual page"
 man_page=$scratch/prefix/share/man/man1/rororido.1
 man_warnings=$(man --warnings -l "$man_page" 2>&1 >/dev/null) || fail "man -l failed"
 expect_same "warnings of man --warnings -l" "$man_warnings" ""
 manual=$(MANWIDTH=80 man -l "$man_page" 2>/dev/null)
+# No name is ever hyphenated across lines, at any width a terminal may have.
+names_at_80=$(grep -o 'RORORIDO\.CFG' <<<"$manual" | wc -l)
+hyphenating=() breaking=()
+for width in $(seq 40 120); do
+  text=$(MANWIDTH=$width man -l "$man_page" 2>/dev/null)
+  grep -qE '[^ ]‐$' <<<"$text" && hyphenating+=("$width: $(grep -m1 -E '[^ ]‐$' <<<"$text")")
+  (($(grep -o 'RORORIDO\.CFG' <<<"$text" | wc -l) == names_at_80)) || breaking+=("$width")
+done
+((${#hyphenating[@]} == 0)) || fail "the manual hyphenates at ${#hyphenating[@]} widths, first at ${hyphenating[0]}"
+((${#breaking[@]} == 0)) || fail "the manual breaks RORORIDO.CFG at MANWIDTH ${breaking[*]}"
 for section in NAME SYNOPSIS DESCRIPTION COMMANDS SETTINGS FILES "EXIT STATUS" ENVIRONMENT EXAMPLES "SEE ALSO"; do
   grep -qx "$section" <<<"$manual" || fail "the manual page has no $section section"
 done
@@ -144,23 +180,36 @@ expect_same "package name" "$(dpkg-deb -f "$deb" Package)" rororido
 expect_same "package version" "$(dpkg-deb -f "$deb" Version)" "$version"
 expect_same "package section" "$(dpkg-deb -f "$deb" Section)" utils
 expect_same "package architecture" "$(dpkg-deb -f "$deb" Architecture)" "$(dpkg --print-architecture)"
-depends=$(dpkg-deb -f "$deb" Depends)
-# libc and libtinfo, in either order, each with or without a version.
-dep='(libc6|libtinfo6)( \(>= [0-9.]+\))?'
-[[ $depends =~ ^$dep(,\ $dep)?$ && $depends == *libc6* ]] ||
-  fail "package depends on more than libc and libtinfo: $depends"
+# deps_of DEB: the names its Depends gives, sorted, without versions.
+deps_of() { dpkg-deb -f "$1" Depends | tr ',' '\n' | sed 's/ *(.*//; s/^ *//' | LC_ALL=C sort | tr '\n' ' '; }
+# What dpkg-shlibdeps found the program linked with: the C++ runtime
+# dynamically, as distributions link it, and nothing beyond libtinfo.
+expect_same "package depends on" "$(deps_of "$deb")" "libc6 libgcc-s1 libstdc++6 libtinfo6 "
 [[ $(dpkg-deb -f "$deb" Maintainer) =~ ^.+\ \<.+@.+\>$ ]] || fail "package maintainer is not 'Name <address>'"
+expect_same "package maintainer by default" "$(dpkg-deb -f "$deb" Maintainer)" "$default_contact"
+expect_same "package homepage by default" "$(dpkg-deb -f "$deb" Homepage)" ""
 [ -n "$(dpkg-deb -f "$deb" Description | sed -n 2p)" ] || fail "package has no long description"
+# Debian policy: documents above 4 KB gzipped, the copyright file never.
+doc_entry() {
+  local size
+  size=$(stat -c %s "$1")
+  if ((size > 4096)); then echo "root/root ./usr/share/doc/rororido/$2.gz"; else echo "root/root ./usr/share/doc/rororido/$2"; fi
+}
 contents=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $2, $6 }' | LC_ALL=C sort)
-expect_same "package contents" "$contents" "root/root ./usr/bin/rororido
-root/root ./usr/share/doc/rororido/README.md
-root/root ./usr/share/doc/rororido/changelog.gz
-root/root ./usr/share/doc/rororido/copyright
-root/root ./usr/share/doc/rororido/rororido.crontab
-root/root ./usr/share/doc/rororido/rororido.path
-root/root ./usr/share/doc/rororido/rororido.service
-root/root ./usr/share/doc/rororido/rororido.timer
-root/root ./usr/share/man/man1/rororido.1.gz"
+expected_contents=$({
+  echo "root/root ./usr/bin/rororido"
+  for unit in $units; do echo "root/root ./usr/lib/systemd/system/$unit"; done
+  echo "root/root ./usr/lib/sysusers.d/rororido.conf"
+  doc_entry "$src/README.md" README.md
+  echo "root/root ./usr/share/doc/rororido/changelog.gz"
+  echo "root/root ./usr/share/doc/rororido/copyright"
+  for page in $pages; do doc_entry "$src/docs/$page" "docs/$page"; done
+  echo "root/root ./usr/share/doc/rororido/rororido.crontab"
+  echo "root/root ./usr/share/man/man1/rororido.1.gz"
+} | LC_ALL=C sort)
+expect_same "package contents" "$contents" "$expected_contents"
+expect_same "maintainer scripts" "$(dpkg-deb -I "$deb" | awk '$NF ~ /^#!/ { print $(NF-1) }' | LC_ALL=C sort | tr '\n' ' ')" \
+  "postinst postrm prerm "
 extracted=$scratch/extracted
 dpkg-deb -x "$deb" "$extracted"
 packaged=$extracted/usr/bin/rororido
@@ -175,16 +224,23 @@ grep -q '^License: Expat$' "$extracted/usr/share/doc/rororido/copyright" ||
   fail "the package's copyright file names no licence"
 gzip -dc "$extracted/usr/share/doc/rororido/changelog.gz" | head -1 | grep -qx "rororido ($version) unstable; urgency=medium" ||
   fail "the package's changelog.gz does not open with $version"
+gzip -dc "$extracted/usr/share/doc/rororido/README.md.gz" | cmp -s - "$src/README.md" ||
+  fail "the package's README.md.gz is not the README"
+# The binary's NEEDED libraries, as `ldd` resolves them.
+ldd "$packaged" | grep -q 'libstdc++\.so' || fail "the packaged binary does not link libstdc++: $(ldd "$packaged")"
+hardening=$(hardening-check --nocfprotection "$packaged" 2>&1) ||
+  fail "hardening-check --nocfprotection fails on the packaged binary: $hardening"
 grep -q "^Report problems" <<<"$help" || fail "the usage text does not say where to report problems"
 
 echo "== lintian"
-# Every error and warning tag fails but spelling-error-in-binary: the
-# converter's warning spells "recieve" as it always has.
+# Every tag fails, informational and pedantic ones too, but
+# spelling-error-in-binary: the converter's warning spells "recieve" as it
+# always has.
 accepted="spelling-error-in-binary"
 # (Its own notes, such as one about running as root, go to its stderr.)
-tags=$(lintian --no-cfg --display-level '>=warning' --suppress-tags "$accepted" "$deb" 2>"$scratch/lintian.log") ||
+tags=$(lintian --no-cfg -I -E --pedantic --suppress-tags "$accepted" "$deb" 2>"$scratch/lintian.log") ||
   fail "lintian failed on the package: $tags $(cat "$scratch/lintian.log")"
-expect_same "lintian's error and warning tags" "$tags" ""
+expect_same "lintian's tags" "$tags" ""
 expect_same "packaged --help" "$("$packaged" --help)" "$help"
 gzip -dc "$extracted/usr/share/man/man1/rororido.1.gz" | cmp -s - "$man_page" ||
   fail "the packaged manual page is not the installed one"
@@ -210,37 +266,146 @@ grep -q "Done." "$scratch/cron/rororido.log" || fail "the crontab line's log has
 rm "$scratch/cron/DATA/LASTON.DAT"
 mail=$(cron_run "$scratch/cron") || true
 grep -q "Runtime error 002" <<<"$mail" || fail "cron mails no run-time error for a missing LASTON.DAT: $mail"
+# A folder that is not there: the shell's complaint alone, no stray log.
+mail=$(cron_run "$scratch/no-such-bbs") && fail "the crontab line succeeded without its folder"
+[[ $mail == *"can't cd"* && $mail != *cat:* ]] || fail "cron mails more than the failed cd: $mail"
 
 echo "== the systemd units"
+packaged_units=$extracted/usr/lib/systemd/system
+service=$(grep -v '^#' "$packaged_units/rororido.service")
+for setting in "WorkingDirectory=" "User=rororido" "ProtectSystem=strict" "ReadWritePaths=" \
+  "PrivateTmp=yes" "NoNewPrivileges=yes" "ExecStart=/usr/bin/rororido" "StandardOutput=null" \
+  "StandardError=journal" "StateDirectory=rororido"; do
+  grep -qx "$setting.*" <<<"$service" || fail "the packaged rororido.service has no $setting"
+done
+grep -q '^PathChanged=.*/LASTON.DAT$' "$packaged_units/rororido.path" || fail "rororido.path does not watch LASTON.DAT"
+# A burst of calls must not leave either unit failed.
+grep -q '^StartLimitIntervalSec=0$' <<<"$service" || fail "rororido.service has a start limit"
+grep -q '^TriggerLimitIntervalSec=0$' "$packaged_units/rororido.path" || fail "rororido.path has a trigger limit"
 if ! command -v systemd-analyze >/dev/null; then
   echo "skipped: systemd-analyze is not installed"
 else
-  units=$scratch/units
-  mkdir "$units"
-  printf '[Unit]\nDescription=probe\n[Service]\nType=oneshot\nExecStart=/bin/true\n' >"$units/probe.service"
-  if ! probe=$(systemd-analyze verify --man=no "$units/probe.service" 2>&1) || [ -n "$probe" ]; then
+  unit_dir=$scratch/units
+  mkdir "$unit_dir"
+  printf '[Unit]\nDescription=probe\n[Service]\nType=oneshot\nExecStart=/bin/true\n' >"$unit_dir/probe.service"
+  if ! probe=$(systemd-analyze verify --man=no "$unit_dir/probe.service" 2>&1) || [ -n "$probe" ]; then
     echo "skipped: systemd-analyze verify cannot run here: $probe"
   else
-    # The units as installed, the program and its manual page where the
+    # The packaged units, the program and its manual page where the
     # package puts them below the extracted folder.
-    for unit in rororido.service rororido.timer rororido.path; do
-      sed "s|/usr/bin/rororido|$packaged|" "$src/contrib/$unit" >"$units/$unit"
+    for unit in $units; do
+      sed "s|^ExecStart=/usr/bin/rororido|ExecStart=$packaged|" "$packaged_units/$unit" >"$unit_dir/$unit"
     done
-    verify=$(cd "$units" && MANPATH="$extracted/usr/share/man" \
+    verify=$(cd "$unit_dir" && MANPATH="$extracted/usr/share/man" \
       systemd-analyze verify ./rororido.service ./rororido.timer ./rororido.path 2>&1) ||
       fail "systemd-analyze verify rejects the units"
     expect_same "what systemd-analyze verify says about the units" "$verify" ""
-    service=$(grep -v '^#' "$src/contrib/rororido.service")
-    for setting in "WorkingDirectory=" "User=rororido" "ProtectSystem=strict" "ReadWritePaths=" \
-      "PrivateTmp=yes" "NoNewPrivileges=yes" "ExecStart=/usr/bin/rororido"; do
-      grep -q "^$setting" <<<"$service" || fail "rororido.service has no $setting"
-    done
-    grep -q '^PathChanged=.*/LASTON.DAT$' "$src/contrib/rororido.path" || fail "rororido.path does not watch LASTON.DAT"
-    # A burst of calls must not leave either unit failed.
-    grep -q '^StartLimitIntervalSec=0$' <<<"$service" || fail "rororido.service has a start limit"
-    grep -q '^TriggerLimitIntervalSec=0$' "$src/contrib/rororido.path" || fail "rororido.path has a trigger limit"
   fi
 fi
+
+echo "== the package installed and purged"
+# Into a scratch root, the maintainer scripts run outside a chroot with
+# DPKG_ROOT set, so that the machine's own users and units stay as they are.
+if ((EUID != 0)); then
+  echo "skipped: dpkg installs only as root"
+elif ! command -v systemd-sysusers >/dev/null || ! command -v systemctl >/dev/null; then
+  echo "skipped: systemd-sysusers or systemctl is not installed"
+else
+  droot=$scratch/root
+  mkdir -p "$droot/var/lib/dpkg/info" "$droot/var/lib/dpkg/updates" "$droot/etc"
+  : >"$droot/var/lib/dpkg/status"
+  : >"$droot/var/lib/dpkg/available"
+  # The files of a root, but those dpkg keeps for itself.
+  root_files() { (cd "$droot" && find . \( -type f -o -type l \) -printf '%P\n' | { grep -v '^var/lib/dpkg/' || true; } | LC_ALL=C sort); }
+  before=$(root_files)
+  dpkg_root() { logged dpkg --root="$droot" --force-script-chrootless --force-depends "$@"; }
+  if dpkg_root -i "$deb"; then
+    user=$(grep '^rororido:' "$droot/etc/passwd") || fail "the package's postinst made no user rororido"
+    IFS=: read -r _ _ uid _ _ home shell <<<"$user"
+    ((uid > 0 && uid < 1000)) || fail "rororido is no system user: $user"
+    expect_same "the user's home and shell" "$home $shell" "/ /usr/sbin/nologin"
+    for file in usr/bin/rororido usr/lib/systemd/system/rororido.service usr/lib/sysusers.d/rororido.conf; do
+      [ -f "$droot/$file" ] || fail "dpkg -i installed no $file"
+    done
+    # The units as the sysop enables them, and a run's state folder.
+    logged systemctl --root="$droot" enable rororido.path rororido.timer
+    mkdir -p "$droot/var/lib/rororido"
+    echo recovery >"$droot/var/lib/rororido/LOGON1.ANS.recovery"
+    dpkg_root -P rororido
+    added=$(comm -13 <(echo "$before") <(root_files) | grep -vxE 'etc/(passwd|group|shadow|gshadow|\.pwd\.lock)' || true)
+    expect_same "files left after dpkg -P" "$added" ""
+    grep -q '^rororido:' "$droot/etc/passwd" || fail "dpkg -P removed the system user"
+  fi
+fi
+
+echo "== a run under the service's settings"
+if ((EUID != 0)) || [ ! -d /run/systemd/system ]; then
+  echo "skipped: systemd is not running here (or not as root)"
+else
+  # The packaged service with a BBS of its own, outside /tmp (which
+  # PrivateTmp= hides) and /home, run as nobody.
+  place=$(mktemp -d /run/rororido-package.XXXXXX)
+  cleanup 'rm -rf "$place"'
+  chmod 755 "$place"
+  cp "$packaged" "$place/rororido"
+  "$build/testing/rororido_sample" "$place/bbs" >/dev/null
+  chown -R nobody "$place/bbs/MISC"
+  chmod -R a+rX "$place/bbs"
+  unit=rororido-package-$$.service
+  sed -e "s|^ExecStart=.*|ExecStart=$place/rororido|" -e "s|^User=.*|User=nobody|" \
+    -e "s|^WorkingDirectory=.*|WorkingDirectory=$place/bbs|" -e "s|^ReadWritePaths=.*|ReadWritePaths=$place/bbs/MISC|" \
+    -e "s|^StateDirectory=.*|StateDirectory=rororido-package-$$|" \
+    "$packaged_units/rororido.service" >"/run/systemd/system/$unit"
+  cleanup "rm -f /run/systemd/system/$unit; rm -rf /var/lib/rororido-package-$$; systemctl daemon-reload"
+  cleanup "systemctl reset-failed $unit"
+  systemctl daemon-reload
+  # journal_of: what the run wrote to the journal itself, without systemd's
+  # own lines about the unit.
+  journal_of() { journalctl --sync >/dev/null 2>&1 || true; journalctl -q -o cat "_SYSTEMD_UNIT=$unit" 2>/dev/null || true; }
+  systemctl start "$unit" || fail "a sound run under the service's settings failed: $(systemctl status "$unit" 2>&1)"
+  cmp -s "$place/bbs/MISC/LOGON1.ANS" "$scratch/reference/MISC/LOGON1.ANS" || fail "the service wrote no bulletin"
+  expect_same "what a sound run puts in the journal" "$(journal_of)" ""
+  rm "$place/bbs/DATA/LASTON.DAT"
+  systemctl start "$unit" && fail "the service succeeded without LASTON.DAT"
+  expect_same "the failed run's exit status" "$(systemctl show -P ExecMainStatus "$unit")" 2
+  logged_error=$(journal_of)
+  [[ $logged_error == *"LASTON.DAT: No such file or directory"* && $logged_error != *"Runtime error"* ]] ||
+    fail "the journal holds more or less than the failure's line: $logged_error"
+fi
+
+echo "== --check as the service's user, and the paths it prints"
+"$build/testing/rororido_sample" "$scratch/spelled" >/dev/null
+mv "$scratch/spelled/MISC" "$scratch/spelled/Misc"
+mv "$scratch/spelled/DATA" "$scratch/spelled/Data"
+(cd "$scratch/spelled" && "$packaged" </dev/null >/dev/null) || fail "a run over Misc/ and Data/ failed"
+check=$(cd "$scratch/spelled" && "$packaged" --check) || fail "--check found something over Misc/ and Data/: $check"
+grep -q " $scratch/spelled/Misc/LOGON1\.ANS: there$" <<<"$check" && grep -q " $scratch/spelled/Data/LASTON\.DAT: there" <<<"$check" ||
+  fail "--check does not print the paths as spelled on disk: $check"
+if ((EUID != 0)) || ! command -v runuser >/dev/null; then
+  echo "skipped: runuser needs root"
+else
+  chmod -R a+rX "$scratch/spelled"
+  chown -R nobody "$scratch/spelled/Misc"
+  # nobody's shell is nologin, as the service's user's is.
+  check=$(cd "$scratch/spelled" && runuser -u nobody -- "$packaged" --check 2>&1) ||
+    fail "runuser -u nobody -- rororido --check failed: $check"
+  [ "$(tail -1 <<<"$check")" == "nothing found" ] || fail "--check as nobody found something: $check"
+fi
+
+echo "== the packager's variables, and the C++ runtime linked in"
+logged cmake -S "$src" -B "$build" -DRORORIDO_CONTACT="Pat Packager <pat@example.net>" \
+  -DRORORIDO_HOMEPAGE=https://example.net/rororido -DRORORIDO_STATIC_RUNTIME=ON || exit 1
+logged cmake --build "$build" -j"$jobs" --target rororido || exit 1
+rm -f "$build"/*.deb
+(cd "$build" && logged cpack -G DEB) || exit 1
+deb=$(ls "$build"/*.deb | head -1)
+expect_same "package maintainer as set" "$(dpkg-deb -f "$deb" Maintainer)" "Pat Packager <pat@example.net>"
+expect_same "package homepage as set" "$(dpkg-deb -f "$deb" Homepage)" https://example.net/rororido
+dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/rororido/changelog.gz | gzip -dc |
+  grep -q '^ -- Pat Packager <pat@example.net>  ' || fail "the change log is not signed by the packager"
+expect_same "package depends on, the runtime linked in" "$(deps_of "$deb")" "libc6 libtinfo6 "
+readelf -d "$build/rororido" | grep -qE 'NEEDED.*(libstdc\+\+|libgcc_s)' &&
+  fail "RORORIDO_STATIC_RUNTIME=ON still links the C++ runtime dynamically"
 
 echo "== the scripts on a machine without the compiler and CMake"
 if ((EUID == 0)) && ! command -v setpriv >/dev/null; then

@@ -568,7 +568,7 @@ TEST(FilesTest, WithoutAWritableDirectoryOrTheOwnerTheFileIsWrittenInPlace) {
   WriteFileBytes("ROOTS.ASC", "old");  // in a writable folder, not ours
   chmod("ROOTS.ASC", 0666);
   WriteFileBytes("OURS.ASC", "old");
-  chown("OURS.ASC", 65534, 65534);
+  ASSERT_EQ(chown("OURS.ASC", 65534, 65534), 0);
   ino_t in_closed = StatOf("closed/IN.ASC").st_ino;
   ino_t roots = StatOf("ROOTS.ASC").st_ino;
   ino_t ours = StatOf("OURS.ASC").st_ino;

@@ -39,7 +39,8 @@ TEST(MainTest, SettingsThatCannotBeReadEndSoThatCronSeesIt) {
   };
   const Case cases[] = {
       {"missing", [](const ScratchDir&) {}, 2, ": no RORORIDO.CFG"},
-      {"a link to nothing", [](const ScratchDir& d) { symlink("GONE.CFG", (d / "RORORIDO.CFG").c_str()); }, 2,
+      {"a link to nothing",
+       [](const ScratchDir& d) { ASSERT_EQ(symlink("GONE.CFG", (d / "RORORIDO.CFG").c_str()), 0); }, 2,
        ": no RORORIDO.CFG"},
       {"a folder", [](const ScratchDir& d) { mkdir((d / "RORORIDO.CFG").c_str(), 0777); }, 5,
        "/RORORIDO.CFG: not a regular file"},
