@@ -56,7 +56,7 @@ struct FieldModel {
       if (scan == 0x4D && p < Length()) ++p;
       if (scan == 0x52) insert = !insert;
       if (scan == 0x53) CloseUp();
-    } else {
+    } else if (key != 0x1A) {  // 1A would end the settings file: not typed
       if (insert && p + 1 <= w)
         for (int i = w; i >= p + 1; --i) At(i) = At(i - 1);
       if (p <= Length()) At(p) = static_cast<char>(key);

@@ -16,12 +16,15 @@ need_build() {
   [ -f /usr/include/term.h ] || need+=(libncurses-dev)
 }
 
-# The test suites: GoogleTest, tmux for the screens on a real terminal, and
-# the ACL and extended-attribute tools for the permissions a rewrite keeps.
+# The test suites: GoogleTest, tmux for the screens on a real terminal, the
+# terminfo entries of the terminals the program meets (ansi.sys, sun,
+# vt100-nav ... are in ncurses-term), and the ACL and extended-attribute
+# tools for the permissions a rewrite keeps.
 need_tests() {
   need_build
   [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
   need_command tmux tmux
+  [ -f /usr/share/terminfo/v/vt100-nav ] || need+=(ncurses-term)
   need_command setfacl acl
   need_command setfattr attr
 }

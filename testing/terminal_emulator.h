@@ -1,16 +1,31 @@
 // A strict terminal for tests: an 80 x 25 emulator that understands only
-// the sequences the terminal backend may send (console/render.h) and
-// records anything else as a fault, fed by the renderer's frames.
+// the sequences the terminal backend may send (console/render.h), and of
+// those only what its terminfo entry has, and records anything else as a
+// fault, fed by the renderer's frames.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "console/charset.h"
 #include "console/console.h"
 #include "console/render.h"
 
 constexpr uint8_t kNoColour = 0x7F;  // SGR 0: the terminal's own colour
+
+// What a terminal does with what it is sent, as its terminfo entry says.
+struct TerminalRules {
+  bool bce = true;        // erases fill with the background in force
+  bool colours = true;    // colours are expected: every cell of a taken screen must be black
+  bool ascii = false;     // not UTF-8: the bytes of `charset`, or ASCII alone
+  const Charset* charset = nullptr;
+  bool region = true;     // CSI r is known (csr)
+  bool erase_line = true; // CSI K is known (el)
+  bool sgr = true;        // SGR is known at all (sgr0, or colours)
+  bool eager_wrap = false;  // a glyph in column 80 wraps at once (am without xenl)
+  bool fixed_wrap = false;  // and CSI ? 7 l cannot turn that off (no rmam)
+};
 
 // Colours are kept as PC colours; of the backgrounds only black (SGR 40) is
 // understood.
@@ -20,17 +35,17 @@ struct Emulator {
   int x = 1, y = 1;
   uint8_t attr = kNoColour;
   bool background = false;  // SGR 40 is in force
-  // The terminal's kind: erases fill with the background in force (bce);
-  // only ASCII is understood (a locale that is not UTF-8); colours are
-  // expected: every cell of a taken screen must be black.
-  bool bce = true, ascii = false, colours = true;
+  TerminalRules rules;
   bool autowrap = true, wrap_pending = false;
   int top = 1, bottom = kRows;
   int saved_x = 1, saved_y = 1;
   int bells = 0;
+  int bottom_right = 0;  // glyphs written into row 25 column 80
   std::vector<std::string> faults;
 
   Emulator();
+  explicit Emulator(const TerminalRules& rules);
+  // A terminal that does exactly what the renderer takes `caps` to say.
   explicit Emulator(const TerminalCaps& caps);
   void Feed(const std::string& bytes);
 
@@ -69,17 +84,22 @@ class EmulatedOutput : public ConsoleOutput {
   const Screen* screen_ = nullptr;
 };
 
-// The kinds of terminal the renderer draws for, each emulated as strictly.
+// A kind of terminal the renderer draws for: what the program makes of its
+// terminfo entry, and, read apart from that with infocmp, what a terminal
+// of that entry does.
 struct TerminalKind {
-  const char* name;
+  std::string name;
   TerminalCaps caps;
+  TerminalRules rules;
 };
-constexpr TerminalKind kTerminalKinds[] = {
-    {"xterm", {}},
-    {"no bce (GNU screen)", {.colours = true, .bce = false}},
-    {"no colours (vt100)", {.colours = false, .bce = false}},
-    {"ASCII (not UTF-8)", {.ascii = true}},
-};
+// The system's own entries of the terminals the program meets (xterm,
+// screen, vt100, ansi, cygwin, sun, vt100-nav ...), then xterm in a
+// locale that is ASCII and in one that is ISO-8859-1. An entry the system
+// lacks is left out (TerminalKindsMissing names it).
+const std::vector<TerminalKind>& TerminalKinds();
+const std::vector<std::string>& TerminalKindsMissing();
+// The kind of that entry's name, or null where the system lacks it.
+const TerminalKind* FindTerminalKind(const std::string& name);
 
 // An emulated console installed while it lives (scripted keys: none).
 struct Emulated {
@@ -88,6 +108,7 @@ struct Emulated {
   EmulatedOutput* output = nullptr;
 
   explicit Emulated(const TerminalCaps& caps = {});
+  explicit Emulated(const TerminalKind& kind);
   ~Emulated();
   // The frame, then every byte written since the last call.
   std::string Bytes();

@@ -138,6 +138,16 @@ void TmuxSession::SendKeys(const std::vector<std::string>& keys) {
 
 void TmuxSession::SendText(const std::string& text) { Tmux({"send-keys", "-t", ":", "-l", text}); }
 
+void TmuxSession::SendBytes(const std::string& bytes) {
+  std::vector<std::string> args = {"send-keys", "-t", ":", "-H"};
+  char hex[3];
+  for (unsigned char b : bytes) {
+    std::snprintf(hex, sizeof hex, "%02x", b);
+    args.push_back(hex);
+  }
+  Tmux(args);
+}
+
 std::string TmuxSession::Capture(bool escapes, bool history, bool blanks) {
   std::vector<std::string> args = {"capture-pane", "-p", "-t", ":"};
   if (escapes) args.push_back("-e");

@@ -40,6 +40,8 @@ class TmuxSession {
   void SendKeys(const std::vector<std::string>& keys);
   // Text typed as it is.
   void SendText(const std::string& text);
+  // Bytes as a terminal sends them, any byte at all, in one burst.
+  void SendBytes(const std::string& bytes);
   // The pane's 25 rows, trailing blanks removed, each ended by LF; with
   // `escapes` the colours as tmux writes them; with `history` the rows that
   // scrolled off the top before them; with `blanks` the trailing blanks

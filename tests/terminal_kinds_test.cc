@@ -14,6 +14,7 @@
 
 #include "testing/fault_fixture.h"
 #include "testing/support.h"
+#include "testing/terminal_emulator.h"
 #include "testing/tmux.h"
 
 namespace {
@@ -126,6 +127,58 @@ TEST(TerminalKindsTest, WhatTheTerminalLacksIsNeverSent) {
     EXPECT_EQ(ColourCodes(out).empty(), !c.colours) << ColourCodes(out);
     EXPECT_EQ(HighBytes(out).empty(), !c.utf8) << HighBytes(out);
     EXPECT_EQ(ReadFileBytes("err"), "");
+  }
+}
+
+// What a recording holds of one kind of sequence: CSI ... `final`.
+bool HasCsi(const std::string& bytes, char final) {
+  return std::regex_search(bytes, std::regex(std::string("\x1b\\[[0-9;?]*") + final));
+}
+
+// BBS clients and older telnet and ssh clients send TERM=ansi: terminals
+// without a scroll region, a reset or a wrap that can be turned off. /C
+// draws and edits on them, sending only what their entries have.
+TEST(TerminalKindsTest, TermsWithoutAScrollRegionOrAResetGetTheScreens) {
+  REQUIRE_TMUX();
+  for (const char* term : {"ansi", "cygwin", "sun", "vt100-nav"}) {
+    SCOPED_TRACE(term);
+    const TerminalKind* kind = FindTerminalKind(term);
+    if (!kind) GTEST_SKIP() << "no terminfo entry for " << term << " here (ncurses-term has it)";
+    RecordedPane pane;
+    TestBbs bbs;
+    // A value of four rows: the menu scrolls by a row, drawn anew.
+    bbs.settings.MailerDir = std::string(250, 'm');
+    bbs.Write();
+    ASSERT_TRUE(pane.Start(false));
+    std::string modes = pane.tmux->TerminalModes();
+    pane.Run(std::string("TERM=") + term + " ./r /C 2>err; echo \"exit=$?\"");
+    std::string screen;
+    ASSERT_TRUE(pane.tmux->WaitForText("Command Selection:", &screen)) << screen;
+    pane.tmux->SendKeys({"c"});
+    ASSERT_TRUE(pane.tmux->WaitForText("Command Selection: c", &screen)) << screen;
+    pane.tmux->SendKeys({"BSpace", "BSpace", "1", "2", "Enter"});
+    ASSERT_TRUE(pane.tmux->WaitFor([](const std::string& s) { return s.find("Selection: c") == std::string::npos; },
+                                   &screen))
+        << screen;
+    pane.tmux->SendKeys({"q"});
+    ASSERT_TRUE(pane.tmux->WaitForText("exit=0", &screen)) << screen;
+    EXPECT_NE(screen.find("Done!"), std::string::npos) << screen;
+    Settings edited = bbs.settings;
+    edited.NumberColor = "12";
+    EXPECT_EQ(ReadFileBytes(kSettingsPath), SettingsText(edited));
+    EXPECT_EQ(ReadFileBytes("err"), "");
+    EXPECT_EQ(pane.tmux->TerminalModes(), modes) << "the terminal's modes back";
+
+    std::string out = AfterCommandLine(pane.RecordedUpTo("exit=0"));
+    out = out.substr(0, out.find("exit=0"));
+    EXPECT_TRUE(kind->rules.region || !HasCsi(out, 'r')) << "a scroll region without csr";
+    EXPECT_TRUE(kind->rules.sgr || !HasCsi(out, 'm')) << "SGR without sgr0 or colours";
+    // The same bytes on a terminal that does what the entry says.
+    Emulator strict(kind->rules);
+    strict.Feed(out);
+    EXPECT_TRUE(strict.faults.empty()) << strict.faults[0];
+    EXPECT_EQ(strict.bottom_right, 0) << "row 25 column 80 written";
+    EXPECT_TRUE(strict.autowrap) << "autowrap back on";
   }
 }
 

@@ -6,6 +6,7 @@
 // small shows why.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <sstream>
@@ -158,6 +159,50 @@ TEST(TerminalStopTest, AScreenBelow80x25ShowsANoticeAndTheMenuComesBackWhenItGro
   pane.tmux->SendKeys({"q"});
   EXPECT_TRUE(pane.tmux->WaitForText("exit=0", &screen)) << screen;
   EXPECT_EQ(Rows(screen)[1], "exit=0") << screen;
+  EXPECT_EQ(pane.tmux->TerminalModes(), pane.modes);
+}
+
+// Until the terminal's input queue is empty: the program has read every
+// key sent to it.
+bool KeysRead(const std::string& tty) {
+  int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  int queued = 1;
+  for (int i = 0; i < 400 && queued > 0; ++i) {
+    if (ioctl(fd, FIONREAD, &queued) != 0) break;
+    if (queued > 0) PollPause();
+  }
+  close(fd);
+  return queued == 0;
+}
+
+// Typed behind the notice, a key would land in the hidden field unseen and
+// be saved once the terminal grew.
+TEST(TerminalStopTest, KeysBehindTheNoticeNeverReachAField) {
+  REQUIRE_TMUX();
+  EditorPane pane;
+  ASSERT_TRUE(pane.Start("./r /C; echo \"exit=$?\""));
+  const std::string settings = ReadFileBytes(kSettingsPath);
+  const std::string menu = pane.tmux->Capture();
+  std::string screen;
+  pane.tmux->SendKeys({"a"});
+  ASSERT_TRUE(pane.tmux->WaitForText("Command Selection: a", &screen)) << screen;
+  pane.tmux->Resize(70, 22);
+  ASSERT_TRUE(pane.tmux->WaitForText("this one is 70x22", &screen)) << screen;
+  pane.tmux->SendKeys({"X"});
+  ASSERT_TRUE(KeysRead(pane.tmux->Tty()));
+  pane.tmux->Resize(80, 25);
+  ASSERT_TRUE(pane.tmux->WaitForText("Command Selection: a", &screen)) << screen;
+  EXPECT_EQ(Rows(screen)[3].substr(0, 40), "A. DATA File Directory [No '\\']  : DATA") << screen;
+  pane.tmux->SendKeys({"Enter"});
+  EXPECT_TRUE(pane.tmux->WaitFor([&](const std::string& s) { return s == menu; }, &screen))
+      << "the menu back:\n" << screen;
+  EXPECT_EQ(ReadFileBytes(kSettingsPath), settings);
+  // At the menu keys act as ever: Q quits.
+  pane.tmux->Resize(70, 22);
+  ASSERT_TRUE(pane.tmux->WaitForText("this one is 70x22", &screen)) << screen;
+  pane.tmux->SendKeys({"q"});
+  EXPECT_TRUE(pane.tmux->WaitForText("exit=0", &screen)) << screen;
   EXPECT_EQ(pane.tmux->TerminalModes(), pane.modes);
 }
 

@@ -33,6 +33,8 @@ class ConsoleOutput {
   virtual void Repaint() {}
   // The interactive screens follow: they need the whole 80 x 25 screen.
   virtual void HoldScreens() {}
+  // The notice of a terminal too small stands in for the screen.
+  virtual bool ScreenHidden() const { return false; }
   // Sleeps up to ms milliseconds; returns early when Break is pending.
   virtual void Sleep(int /*ms*/) {}
   // The process ends: show `trailer` (a run-time error message, or empty)

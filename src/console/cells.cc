@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "console/charset.h"
 #include "console/cp437.h"
 
 namespace {
@@ -96,8 +97,10 @@ void DrawRow(TerminalView& v, std::string& out, const Screen& screen, int y) {
   bool tail_shown = false;
   for (int x = last + 1; x <= kColumns; ++x)
     if (Shown(have[x - 1].ch) != ' ' || have[x - 1].attr == kUnknownAttr) tail_shown = true;
-  if (!tail_shown || !ErasesPaint(v)) {
-    DrawRowUpTo(v, out, screen, y, kColumns);
+  // Row 25 column 80 of a terminal that wraps by itself would scroll it.
+  int limit = v.caps.fixed_wrap && y == kRows ? kColumns - 1 : kColumns;
+  if (!tail_shown || !ErasesPaint(v) || !v.caps.erase_line) {
+    DrawRowUpTo(v, out, screen, y, limit);
     return;
   }
   TerminalView erased = v;
@@ -108,7 +111,7 @@ void DrawRow(TerminalView& v, std::string& out, const Screen& screen, int y) {
   with_erase += "\x1b[K";
   for (int x = last + 1; x <= kColumns; ++x) erased.shown.cells[y - 1][x - 1] = Cell{};
   std::string plain;
-  DrawRowUpTo(v, plain, screen, y, kColumns);
+  DrawRowUpTo(v, plain, screen, y, limit);
   if (with_erase.size() < plain.size()) {
     v = erased;
     out += with_erase;
@@ -174,7 +177,7 @@ void PutCell(const TerminalCaps& caps, int& attr, std::string& out, const Cell& 
     out += Colour(attr, cell.attr);
     attr = cell.attr;
   }
-  out += caps.ascii ? Cp437LookAlike(Shown(cell.ch)) : Cp437Glyph(cell.ch);
+  out += caps.ascii ? GlyphIn(caps.charset, cell.ch) : Cp437Glyph(cell.ch);
 }
 
 void DrawDifferences(TerminalView& v, std::string& out, const Screen& screen) {

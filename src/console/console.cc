@@ -151,6 +151,15 @@ uint8_t ReadKey() {
   return static_cast<uint8_t>(b);
 }
 
+uint8_t ReadShownKey() {
+  for (;;) {
+    uint8_t key = ReadKey();
+    if (!State().output->ScreenHidden()) return key;
+    if (key == 0) ReadKey();
+    else if (key == 0x0C) RedrawScreen();
+  }
+}
+
 void Tone(int) {
   CheckBreak();
   State().output->Bell();

@@ -42,6 +42,11 @@ int CursorX();
 int CursorY();
 void SetColor(int color);
 uint8_t ReadKey();
+// ReadKey for typing that the screen must show (a field): while the notice
+// of a terminal too small stands in for the screen, every key is read and
+// dropped, an extended key with its scan code, but Ctrl-L, which draws the
+// screen anew, and Break, which acts as ever.
+uint8_t ReadShownKey();
 void Tone(int hz);
 void Silence();
 void Wait(int ms);

@@ -43,7 +43,7 @@ void Befall(Emulated& e, Mishap mishap, std::mt19937& rng) {
       break;
     case kScribbled:
       e.term.Feed("\x1b[" + std::to_string(1 + rng() % 25) + ";" + std::to_string(1 + rng() % 70) +
-                  (e.term.colours ? "H\x1b[94mscribble" : "Hscribble"));
+                  (e.term.rules.colours ? "H\x1b[94mscribble" : "Hscribble"));
       break;
     case kCursorMoved:
       e.term.Feed("\x1b[" + std::to_string(1 + rng() % 25) + ";" + std::to_string(1 + rng() % 80) +
@@ -94,14 +94,14 @@ void RandomFrames(Emulated& e, uint32_t seed, int count) {
 }
 
 TEST(TerminalFrameTest, EveryFrameShowsTheModelAfterWhateverBefellTheTerminal) {
-  for (const TerminalKind& kind : kTerminalKinds) {
+  for (const TerminalKind& kind : TerminalKinds()) {
     for (uint32_t seed = 1; seed <= 60; ++seed) {
-      Emulated e(kind.caps);
+      Emulated e(kind);
       ClearScreen();
       RandomFrames(e, seed, 400);
       std::string context = std::string(kind.name) + ", seed " + std::to_string(seed);
       ExpectTerminalEqualsModel(e.term, context);
-      EXPECT_FALSE(e.term.autowrap) << context;
+      EXPECT_EQ(e.term.autowrap, kind.rules.fixed_wrap) << context;
       EXPECT_EQ(e.term.top, 1) << context;
       EXPECT_EQ(e.term.bottom, kRows) << context;
       if (HasFailure()) return;
@@ -231,9 +231,9 @@ TEST(TerminalFrameTest, NothingIsSentWhenTheTerminalShowsItAll) {
 // be; a message moves it behind the program's back. The menu's next pass
 // draws the value in its own row again, and a repaint (Ctrl-L) the rest.
 TEST(TerminalFrameTest, ANewMenuPassDrawsWhatRelativeFramesDrewInItsPlace) {
-  for (const TerminalKind& kind : kTerminalKinds) {
+  for (const TerminalKind& kind : TerminalKinds()) {
     SCOPED_TRACE(kind.name);
-    Emulated e(kind.caps);
+    Emulated e(kind);
     DrawItems("14");
     e.Bytes();
     MoveCursor(36, 6);
@@ -257,14 +257,15 @@ TEST(TerminalFrameTest, ANewMenuPassDrawsWhatRelativeFramesDrewInItsPlace) {
 }
 
 TEST(TerminalFrameTest, ATooSmallScreenShowsTheNoticeAloneAndIsDrawnWholeAfter) {
-  for (const TerminalKind& kind : kTerminalKinds) {
+  for (const TerminalKind& kind : TerminalKinds()) {
     SCOPED_TRACE(kind.name);
-    Emulated e(kind.caps);
+    Emulated e(kind);
     DrawItems("14");
     e.Bytes();
     TerminalView& view = e.output->View();
     std::string notice = TerminalNotice(view, "needs a terminal of 80x25 or more; this one is 60x20");
-    EXPECT_EQ(notice, "\x1b[0m\x1b[H\x1b[2Jneeds a terminal of 80x25 or more; this one is 60x20");
+    const std::string reset = kind.rules.sgr ? "\x1b[0m" : "";
+    EXPECT_EQ(notice, reset + "\x1b[H\x1b[2Jneeds a terminal of 80x25 or more; this one is 60x20");
     e.term.Feed(notice);
     // Grown again: every cell drawn anew.
     e.Bytes();
@@ -272,7 +273,8 @@ TEST(TerminalFrameTest, ATooSmallScreenShowsTheNoticeAloneAndIsDrawnWholeAfter) 
     // Ended while small: the modes back and a fresh row below the notice.
     view.small = true;
     std::string end = TerminalFinish(view, ConsoleScreen(), {});
-    EXPECT_EQ(end, "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\r\n");
+    EXPECT_EQ(end, reset + (kind.rules.region ? "\x1b[r" : "") + (kind.rules.fixed_wrap ? "" : "\x1b[?7h") +
+                       "\x1b[?25h\r\n");
   }
 }
 

@@ -1,5 +1,5 @@
 // Key decoding for the terminal: the escape sequences of xterm, VT220, rxvt
-// and the Linux console, Alt+key, UTF-8, and the few bytes DOS sees
+// and the Linux console, Alt+key (ESC and the key), UTF-8, and the few bytes DOS sees
 // differently (7F, the LF of CR LF, 00).
 #include "console/keys.h"
 
@@ -110,7 +110,9 @@ void Extended(std::string& keys, uint8_t scan_code) {
 
 void Emit(const KeyRow& row, int modifiers, std::string& keys) {
   if (row.key == kCharacter) {
-    keys += row.ch;
+    if (!(modifiers & kAlt)) keys += row.ch;
+    else if (int code = AltScanCode(static_cast<uint8_t>(row.ch)); code >= 0)
+      Extended(keys, static_cast<uint8_t>(code));
     return;
   }
   const ScanCodes& codes = kScanCodes[row.key];
@@ -144,10 +146,11 @@ int ModifierParameter(std::string_view s) {
   return m >= 1 ? (m - 1) & (kShift | kAlt | kCtrl) : -1;
 }
 
-// A finished sequence (after ESC): its keys, or nothing if it is unknown.
-void Decode(std::string_view seq, std::string& keys) {
+// A finished sequence (after ESC): its keys, with `extra` modifiers too, or
+// nothing if it is unknown.
+void Decode(std::string_view seq, int extra, std::string& keys) {
   if (const KeyRow* row = FindRow(seq)) {
-    Emit(*row, 0, keys);
+    Emit(*row, extra, keys);
     return;
   }
   char intro = seq[0];
@@ -170,7 +173,7 @@ void Decode(std::string_view seq, std::string& keys) {
       modifiers = final == '$' ? kShift : final == '^' ? kCtrl : kCtrl | kShift;
     }
     std::string base = "[" + std::string(first) + "~";
-    if (const KeyRow* row = FindRow(base)) Emit(*row, modifiers, keys);
+    if (const KeyRow* row = FindRow(base)) Emit(*row, modifiers | extra, keys);
     return;
   }
 
@@ -183,7 +186,7 @@ void Decode(std::string_view seq, std::string& keys) {
   for (char other : {intro, intro == '[' ? 'O' : '['}) {
     char base[2] = {other, final};
     if (const KeyRow* row = FindRow(std::string_view(base, 2))) {
-      Emit(*row, modifiers, keys);
+      Emit(*row, modifiers | extra, keys);
       return;
     }
   }
@@ -221,7 +224,10 @@ void Ground(KeyDecoder& d, uint8_t byte, std::string& keys) {
     keys += static_cast<char>(byte);
     return;
   }
-  if (d.ascii) return;
+  if (d.ascii) {
+    if (d.charset && d.charset->typed[byte] >= 0) keys += static_cast<char>(d.charset->typed[byte]);
+    return;
+  }
   // A UTF-8 lead byte; a stray continuation byte or an invalid lead is dropped.
   int length = Utf8Length(byte);
   if (length < 2) return;
@@ -252,7 +258,8 @@ void KeyFeed(KeyDecoder& d, uint8_t byte, std::string& keys) {
     case KeyDecoder::kEscape:
       d.after_cr = byte == 0x0D;  // Alt+Enter of a newline-mode terminal: ESC CR LF
       if (byte == 0x1B) {
-        keys += '\x1B';  // ESC ESC: the first is the Esc key
+        // PuTTY and rxvt send Alt with a key as ESC and the key's sequence.
+        d.state = KeyDecoder::kAltEscape;
         return;
       }
       if (byte == '[' || byte == 'O') {
@@ -265,12 +272,28 @@ void KeyFeed(KeyDecoder& d, uint8_t byte, std::string& keys) {
       if (int code = AltScanCode(byte); code >= 0) Extended(keys, static_cast<uint8_t>(code));
       return;
 
+    case KeyDecoder::kAltEscape:
+      if (byte == '[' || byte == 'O') {
+        d.state = KeyDecoder::kSequence;
+        d.pending.assign(1, static_cast<char>(byte));
+        d.alt = true;
+        return;
+      }
+      // No sequence follows: the first Esc is the Esc key, and the second
+      // starts anew.
+      keys += '\x1B';
+      d.state = KeyDecoder::kEscape;
+      KeyFeed(d, byte, keys);
+      return;
+
     case KeyDecoder::kSequence: {
       if (byte < 0x20 || byte >= 0x7F) {
         // Not part of any key sequence: drop what came so far, then the byte
         // counts on its own.
+        if (d.alt) keys += '\x1B';
         d.state = KeyDecoder::kGround;
         d.pending.clear();
+        d.alt = false;
         Ground(d, byte, keys);
         return;
       }
@@ -284,7 +307,11 @@ void KeyFeed(KeyDecoder& d, uint8_t byte, std::string& keys) {
       std::string seq;
       seq.swap(d.pending);
       d.state = KeyDecoder::kGround;
-      if (seq.size() < kLongestSequence) Decode(seq, keys);
+      // After ESC ESC a complete sequence is one key with Alt, known or not:
+      // an unknown one is dropped whole, its Esc with it.
+      int extra = d.alt ? kAlt : 0;
+      d.alt = false;
+      if (seq.size() < kLongestSequence) Decode(seq, extra, keys);
       return;
     }
 
@@ -304,19 +331,26 @@ void KeyFeed(KeyDecoder& d, uint8_t byte, std::string& keys) {
 void KeyTimeout(KeyDecoder& d, std::string& keys) {
   if (d.state == KeyDecoder::kEscape) {
     keys += '\x1B';
-  } else if (d.state == KeyDecoder::kSequence && d.pending.size() == 1) {
+  } else if (d.state == KeyDecoder::kAltEscape) {
+    keys += "\x1B\x1B";
+  } else if (d.state == KeyDecoder::kSequence) {
+    // Nothing complete after ESC ESC: the first Esc is the Esc key.
+    if (d.alt) keys += '\x1B';
     // ESC [ or ESC O and nothing more: Alt+[ or Alt+O.
-    if (int code = AltScanCode(static_cast<uint8_t>(d.pending[0])); code >= 0)
-      Extended(keys, static_cast<uint8_t>(code));
+    if (d.pending.size() == 1)
+      if (int code = AltScanCode(static_cast<uint8_t>(d.pending[0])); code >= 0)
+        Extended(keys, static_cast<uint8_t>(code));
   }
   d.state = KeyDecoder::kGround;
   d.pending.clear();
+  d.alt = false;
 }
 
 int KeyWaitMs(const KeyDecoder& d) {
   switch (d.state) {
     case KeyDecoder::kGround: return -1;
-    case KeyDecoder::kEscape: return kEscapeWaitMs;
+    case KeyDecoder::kEscape:
+    case KeyDecoder::kAltEscape: return kEscapeWaitMs;
     default: return kSequenceWaitMs;
   }
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "console/charset.h"
+
 // How long a lone Esc waits for a following byte before it is the Esc key,
 // and how long the rest of a sequence is awaited once ESC [ or ESC O came.
 constexpr int kEscapeWaitMs = 100;
@@ -14,12 +16,16 @@ constexpr int kSequenceWaitMs = 500;
 struct KeyDecoder {
   // The terminal's erase character (VERASE); it arrives as 08, as 7F does.
   uint8_t erase = 0x7F;
-  // The locale is not UTF-8: a byte of 80 or more is dropped.
+  // The locale is not UTF-8: a byte of 80 or more is the code page 437 byte
+  // of its glyph in `charset`, or dropped where there is none (or no charset).
   bool ascii = false;
+  const Charset* charset = nullptr;
 
-  enum State { kGround, kEscape, kSequence, kUtf8 };
+  // kAltEscape: ESC ESC, which is Alt with the key whose sequence may follow.
+  enum State { kGround, kEscape, kAltEscape, kSequence, kUtf8 };
   State state = kGround;
   std::string pending;   // the sequence after ESC, or the UTF-8 bytes so far
+  bool alt = false;      // the sequence pending came after ESC ESC
   int utf8_left = 0;     // continuation bytes still expected
   bool after_cr = false; // the last byte was CR: a LF right after it belongs to that Enter
 };

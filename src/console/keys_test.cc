@@ -199,9 +199,51 @@ TEST(KeysTest, LoneEscape) {
       {"Esc then silence", {"\x1b", kTimeout}, "\x1b"},
       {"Esc, silence, then a letter", {"\x1b", kTimeout, "q"}, "\x1bq"},
       {"Esc Esc", {"\x1b\x1b", kTimeout}, "\x1b\x1b"},
-      {"Esc Esc [ A", {"\x1b\x1b[A"}, "\x1b" + Ext(0x48)},
+      {"Esc Esc Esc", {"\x1b\x1b\x1b", kTimeout}, "\x1b\x1b\x1b"},
       {"Esc Esc q", {"\x1b\x1bq"}, "\x1b" + Ext(0x10)},
+      {"Esc, silence, then Up", {"\x1b", kTimeout, "\x1b[A"}, "\x1b" + Ext(0x48)},
       {"timeout with nothing pending", {kTimeout, "a"}, "a"},
+  });
+}
+
+// PuTTY and rxvt send Alt with a key that has a sequence as ESC and that
+// sequence: one key, never the Esc key (which would empty a field) and then
+// a key whose scan code opens a menu item.
+TEST(KeysTest, EscBeforeASequenceIsAlt) {
+  Check({
+      {"Alt+Up", {"\x1b\x1b[A"}, Ext(0x98)},
+      {"Alt+Down", {"\x1b\x1b[B"}, Ext(0xA0)},
+      {"Alt+Left", {"\x1b\x1b[D"}, Ext(0x9B)},
+      {"Alt+Right", {"\x1b\x1b[C"}, Ext(0x9D)},
+      {"Alt+Up application", {"\x1b\x1bOA"}, Ext(0x98)},
+      {"Alt+Home", {"\x1b\x1b[1~"}, Ext(0x97)},
+      {"Alt+Home rxvt", {"\x1b\x1b[7~"}, Ext(0x97)},
+      {"Alt+End", {"\x1b\x1b[4~"}, Ext(0x9F)},
+      {"Alt+PgUp", {"\x1b\x1b[5~"}, Ext(0x99)},
+      {"Alt+PgDn", {"\x1b\x1b[6~"}, Ext(0xA1)},
+      {"Alt+Insert", {"\x1b\x1b[2~"}, Ext(0xA2)},
+      {"Alt+Delete", {"\x1b\x1b[3~"}, Ext(0xA3)},
+      {"Alt+F1 VT220", {"\x1b\x1b[11~"}, Ext(0x68)},
+      {"Alt+F2 VT220", {"\x1b\x1b[12~"}, Ext(0x69)},
+      {"Alt+F1 VT100", {"\x1b\x1bOP"}, Ext(0x68)},
+      {"Alt+F2 Linux console", {"\x1b\x1b[[B"}, Ext(0x69)},
+      {"Alt+F10", {"\x1b\x1b[21~"}, Ext(0x71)},
+      {"Alt+F11", {"\x1b\x1b[23~"}, Ext(0x8B)},
+      {"Alt+F12", {"\x1b\x1b[24~"}, Ext(0x8C)},
+      {"Alt+Shift+Up rxvt", {"\x1b\x1b[a"}, Ext(0x98)},
+      {"Alt+Ctrl+F1 rxvt", {"\x1b\x1b[11^"}, Ext(0x68)},
+      {"Alt+Ctrl+Up xterm", {"\x1b\x1b[1;5A"}, Ext(0x98)},
+      {"Alt+keypad 0", {"\x1b\x1bOp"}, Ext(0x81)},
+      {"Alt+keypad Enter: no scan code", {"\x1b\x1bOM", "x"}, "x"},
+      {"split by the reads", {"\x1b", "\x1b", "[", "1", "2", "~"}, Ext(0x69)},
+      {"then a letter", {"\x1b\x1b[Ax"}, Ext(0x98) + "x"},
+      {"an unknown sequence goes whole", {"\x1b\x1b[9~x"}, "x"},
+      // Nothing complete after ESC ESC: the Esc key, then as without it.
+      {"Esc Esc [ and silence", {"\x1b\x1b[", kTimeout}, "\x1b" + Ext(0x1A)},
+      {"Esc Esc O and silence", {"\x1b\x1bO", kTimeout}, "\x1b" + Ext(0x18)},
+      {"cut short by silence", {"\x1b\x1b[1", kTimeout, "x"}, "\x1bx"},
+      {"cut short by a control byte", {"\x1b\x1b[1\r"}, "\x1b\r"},
+      {"Esc Esc, silence, then [ A", {"\x1b\x1b", kTimeout, "[A"}, "\x1b\x1b[A"},
   });
 }
 
@@ -241,6 +283,17 @@ TEST(KeysTest, SplitReadsWaitForTheRest) {
   }
   KeyFeed(d, '~', keys);
   EXPECT_EQ(Hex(keys), Hex(Ext(0x59)));
+  EXPECT_EQ(KeyWaitMs(d), -1);
+
+  // ESC ESC waits as a lone Esc does for the "[" of a key with Alt.
+  keys.clear();
+  KeyFeed(d, 0x1B, keys);
+  KeyFeed(d, 0x1B, keys);
+  EXPECT_EQ(KeyWaitMs(d), kEscapeWaitMs);
+  KeyFeed(d, '[', keys);
+  EXPECT_EQ(KeyWaitMs(d), kSequenceWaitMs);
+  KeyFeed(d, 'A', keys);
+  EXPECT_EQ(Hex(keys), Hex(Ext(0x98)));
   EXPECT_EQ(KeyWaitMs(d), -1);
 
   keys.clear();

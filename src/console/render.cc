@@ -7,10 +7,43 @@
 
 namespace {
 
-constexpr std::string_view kTakeScreen = "\x1b[?7l\x1b[1;25r";  // also homes the cursor
 constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
 constexpr std::string_view kResetAttributes = "\x1b[0m";
 constexpr std::string_view kResetToBlack = "\x1b[0;40m";
+constexpr std::string_view kAutowrapOff = "\x1b[?7l";
+constexpr std::string_view kAutowrapOn = "\x1b[?7h";
+constexpr std::string_view kWholeRegion = "\x1b[r";
+constexpr std::string_view kCursorShown = "\x1b[?25h";
+
+// Autowrap off and rows 1-25 ours, as far as the terminal can be told; the
+// cursor goes home.
+std::string TakeScreen(const TerminalCaps& caps) {
+  std::string out = caps.fixed_wrap ? "" : std::string(kAutowrapOff);
+  return out + (caps.scroll_region ? "\x1b[1;25r" : "\x1b[H");
+}
+
+std::string_view Reset(const TerminalCaps& caps) { return caps.reset ? kResetAttributes : ""; }
+
+// The terminal's own modes back, as far as the program changed them, with
+// `cursor` where resetting the scroll region has homed it.
+std::string ModesBack(const TerminalCaps& caps, std::string_view cursor) {
+  std::string out(Reset(caps));
+  if (caps.scroll_region) out += kWholeRegion;
+  out += cursor;
+  if (!caps.fixed_wrap) out += kAutowrapOn;
+  return out += kCursorShown;
+}
+
+// The stream's ClearToEndOfLine on a terminal without an erase: blanks,
+// never wrapping, and back to column x.
+void BlankToRowEnd(const TerminalView& v, std::string& out, int x) {
+  int attr = v.attr;
+  if (!v.caps.fixed_wrap) out += kAutowrapOff;
+  for (int i = x; i <= (v.caps.fixed_wrap ? kColumns - 1 : kColumns); ++i) PutCell(v.caps, attr, out, Cell{});
+  if (!v.caps.fixed_wrap) out += kAutowrapOn;
+  out += '\r';
+  if (x > 1) out += Csi(x - 1, 'C');
+}
 
 // Before the first ClearScreen the text goes out as a stream at the
 // terminal's own cursor, wherever the shell left it.
@@ -34,7 +67,8 @@ void Stream(TerminalView& v, std::string& out, const Screen& screen, const Conso
         break;
       case TextStep::kGlyph:
         PutCell(v.caps, v.attr, out, Cell{ch, screen.attr});
-        if (step.wrapped) out += "\r\n";
+        // A terminal that wraps at once has moved on by itself.
+        if (step.wrapped && !v.caps.eager_wrap) out += "\r\n";
         break;
     }
     if (step.scrolled) ++scrolled;
@@ -56,7 +90,8 @@ void Stream(TerminalView& v, std::string& out, const Screen& screen, const Conso
     bool erased = false;
     for (int i = x; i <= kColumns; ++i)
       if (!SameOnTerminal(v.shown.cells[y - 1][i - 1], screen.cells[y - 1][i - 1])) erased = true;
-    if (erased) out += "\x1b[K";
+    if (erased && v.caps.erase_line) out += "\x1b[K";
+    else if (erased) BlankToRowEnd(v, out, x);
   }
   v.shown = screen;
 }
@@ -106,7 +141,7 @@ std::string TakenFrame(TerminalView& v, const Screen& screen, bool place_cursor)
   std::string out;
   if (v.repaint || v.modes_needed) {
     // A resize may have reset the scroll region.
-    out += kTakeScreen;
+    out += TakeScreen(v.caps);
     v.modes_needed = false;
     PlaceCursor(v, 1, 1);
   }
@@ -115,7 +150,7 @@ std::string TakenFrame(TerminalView& v, const Screen& screen, bool place_cursor)
     // clear fills with the background in force.
     v.repaint = false;
     v.absolute_next = false;
-    out += v.caps.colours ? kResetToBlack : kResetAttributes;
+    out += v.caps.colours ? kResetToBlack : Reset(v.caps);
     v.attr = -1;
     v.black = v.caps.colours;
     out += Cleared(v);
@@ -135,7 +170,8 @@ std::string TakenFrame(TerminalView& v, const Screen& screen, bool place_cursor)
       best_bytes = std::move(bytes);
     }
   };
-  if (v.scrolled > 0 && v.scrolled < kRows && best_bytes.size() > 2) {
+  // Without a scroll region the rows are drawn anew.
+  if (v.caps.scroll_region && v.scrolled > 0 && v.scrolled < kRows && best_bytes.size() > 2) {
     TerminalView trial = v;
     std::string bytes;
     ScrollShown(trial, bytes, v.scrolled);
@@ -163,9 +199,7 @@ std::string Frame(TerminalView& v, const Screen& screen, bool place_cursor) {
 // The terminal's own modes back.
 std::string Restored(const TerminalView& v, const Screen& screen) {
   if (!v.taken) return v.attr >= 0 ? std::string(kResetAttributes) : "";
-  // Resetting the scroll region homes the cursor: place it afterwards.
-  return std::string(kResetAttributes) + "\x1b[r" + CursorPosition(screen.x, screen.y) +
-         "\x1b[?7h\x1b[?25h";
+  return ModesBack(v.caps, CursorPosition(screen.x, screen.y));
 }
 
 }  // namespace
@@ -187,7 +221,7 @@ std::string TerminalFinish(TerminalView& v, const Screen& screen, std::string_vi
   std::string out;
   if (v.small) {
     // Only the notice is shown: the modes back, and a fresh row below it.
-    out = std::string(kResetAttributes) + "\x1b[r\x1b[?7h\x1b[?25h\r\n";
+    out = ModesBack(v.caps, "") + "\r\n";
   } else {
     out = Frame(v, screen, false);
     out += Restored(v, screen);
@@ -214,7 +248,7 @@ std::string TerminalSuspend(TerminalView& v, const Screen& screen) {
 std::string TerminalNotice(TerminalView& v, std::string_view notice) {
   std::string out;
   out.swap(v.stream);
-  out += kResetAttributes;
+  out += Reset(v.caps);
   out += kClearScreen;
   out += notice;
   v.attr = -1;
@@ -231,11 +265,17 @@ TerminalChanged TerminalChangedBy(const TerminalView& v) {
   return v.attr >= 0 ? kTerminalColoured : kTerminalUntouched;
 }
 
-std::string_view TerminalSignalRestore(TerminalChanged changed) {
+std::string TerminalSignalRestore(TerminalChanged changed, const TerminalCaps& caps) {
   // The model cannot be read from a signal handler: the cursor stays where
-  // it was, and the shell's prompt goes on the next row.
+  // it was (saved around the scroll region's reset, which homes it), and
+  // the shell's prompt goes on the next row.
   switch (changed) {
-    case kTerminalTaken: return "\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?7h\x1b[?25h\r\n";
+    case kTerminalTaken: {
+      std::string out = caps.scroll_region ? "\x1b" "7\x1b[r\x1b" "8" : "";
+      out += Reset(caps);
+      if (!caps.fixed_wrap) out += kAutowrapOn;
+      return out + std::string(kCursorShown) + "\r\n";
+    }
     case kTerminalColoured: return "\x1b[0m\r\n";
     case kTerminalUntouched: break;
   }

@@ -3,9 +3,11 @@
 // from what it shows to the screen model. No I/O; the backend (terminal.h)
 // writes each frame at once.
 //
-// Sequences written (ESC is 1B, CSI is ESC [):
-//   CSI ? 7 l, CSI ? 7 h   autowrap off (while the screen is taken), on
-//   CSI 1 ; 25 r, CSI r    scroll region rows 1-25, whole screen
+// Sequences written (ESC is 1B, CSI is ESC [), each only where the
+// terminal's description has it:
+//   CSI ? 7 l, CSI ? 7 h   autowrap off (while the screen is taken), on;
+//                          not where the wrap cannot be turned off (no rmam)
+//   CSI 1 ; 25 r, CSI r    scroll region rows 1-25, whole screen (csr)
 //   CSI H, CSI 2 J         home, clear the screen
 //   CSI y ; x H            cursor to column x, row y
 //   CSI n C, CSI n D       cursor right, left n columns
@@ -16,15 +18,19 @@
 //   CSI 3c m, CSI 9c m     colour: PC 0-7 and 8-15 in ANSI order
 //   CSI 40 m               the black background, once the screen is taken
 //   CSI 5 m, CSI 25 m      blink on, off
-//   CSI 0 m, CSI 0 ; 40 m  attributes reset (at the end, a stop, a repaint)
-//   CSI K                  erase to the end of the row
+//   CSI 0 m, CSI 0 ; 40 m  attributes reset (at the end, a stop, a repaint;
+//                          sgr0 or colours)
+//   CSI K                  erase to the end of the row (el)
 //   CSI ? 25 h             cursor shown (at the end, and at a stop)
 //   BEL                    the bell
-// and every cell as its code page 437 glyph in UTF-8, or as its ASCII
-// look-alike. No byte of data is ever sent as a control byte. Without
-// colours no colour is ever set; where erases do not fill with the current
-// background (no bce) the taken screen is never erased into, blanks are
-// written instead.
+// and every cell as its code page 437 glyph in UTF-8, or in the locale's
+// character set, or as its ASCII look-alike. No byte of data is ever sent
+// as a control byte. Without colours no colour is ever set; where erases do
+// not fill with the current background (no bce) the taken screen is never
+// erased into, blanks are written instead, as they are without el; without
+// csr the rows are drawn anew where they scroll. Where a glyph in column 80
+// wraps at once and that cannot be turned off, row 25 column 80 is never
+// written, and the cursor is placed afresh after every write to column 80.
 #pragma once
 
 #include <string>
@@ -90,6 +96,7 @@ constexpr std::string_view kTerminalBell = "\a";
 // How far the view has changed the terminal, for a fatal signal to undo.
 enum TerminalChanged : int { kTerminalUntouched, kTerminalColoured, kTerminalTaken };
 TerminalChanged TerminalChangedBy(const TerminalView& view);
-// The bytes that undo it without knowing the model: constant, so that a
-// signal handler may write them.
-std::string_view TerminalSignalRestore(TerminalChanged changed);
+// The bytes that undo it on a terminal of `caps` without knowing the model:
+// the same for every model, so that they may be made beforehand for a
+// signal handler to write.
+std::string TerminalSignalRestore(TerminalChanged changed, const TerminalCaps& caps);

@@ -45,13 +45,13 @@ void RandomOperations(Emulated& e, uint32_t seed, int count, bool allow_clear) {
 }
 
 TEST(TerminalRenderTest, TakenScreenEqualsModelAfterRandomOperations) {
-  for (const TerminalKind& kind : kTerminalKinds) {
+  for (const TerminalKind& kind : TerminalKinds()) {
     for (uint32_t seed = 1; seed <= 40; ++seed) {
-      Emulated e(kind.caps);
+      Emulated e(kind);
       ClearScreen();
       RandomOperations(e, seed, 300, true);
       ExpectTerminalEqualsModel(e.term, std::string(kind.name) + ", seed " + std::to_string(seed));
-      EXPECT_FALSE(e.term.autowrap) << "autowrap stays off while the screen is taken";
+      EXPECT_EQ(e.term.autowrap, kind.rules.fixed_wrap) << "autowrap stays off while the screen is taken";
       if (HasFailure()) return;
     }
   }
@@ -60,15 +60,16 @@ TEST(TerminalRenderTest, TakenScreenEqualsModelAfterRandomOperations) {
 TEST(TerminalRenderTest, StreamBeforeTheScreenIsTakenEqualsModel) {
   // The emulator starts blank with its cursor at 1,1, as the model does; a
   // stream must keep it equal without any absolute cursor position.
-  for (const TerminalKind& kind : kTerminalKinds) {
+  for (const TerminalKind& kind : TerminalKinds()) {
     for (uint32_t seed = 1; seed <= 40; ++seed) {
-      Emulated e(kind.caps);
+      Emulated e(kind);
       RandomOperations(e, seed, 60, false);
       ExpectTerminalEqualsModel(e.term, std::string(kind.name) + ", seed " + std::to_string(seed));
       std::string all = e.Bytes();
       for (size_t at = all.find("\x1b["); at != std::string::npos; at = all.find("\x1b[", at + 1)) {
-        size_t end = all.find_first_of("ABCDHJKmr", at + 2);
-        ASSERT_NE(end, std::string::npos);
+        size_t end = at + 2;
+        while (end < all.size() && (all[end] < 0x40 || all[end] > 0x7E)) ++end;
+        ASSERT_LT(end, all.size());
         EXPECT_NE(all[end], 'H') << "seed " << seed << ": absolute cursor position in a stream";
         EXPECT_NE(all[end], 'r') << "seed " << seed << ": scroll region in a stream";
       }
@@ -223,25 +224,31 @@ TEST(TerminalRenderTest, SignalRestoreUndoesWhatTheTerminalWasChangedIn) {
       {"text in a stream sets its colour", true, false, kTerminalColoured},
       {"screen taken", true, true, kTerminalTaken},
   };
-  for (const auto& c : cases) {
-    Emulated e;
-    if (c.take) ClearScreen();
-    SetColor(140);
-    if (c.write) Write("text");
-    e.output->Sync();
-    EXPECT_EQ(TerminalChangedBy(e.output->View()), c.changed) << c.what;
-    int y = e.term.y;
-    std::string_view restore = TerminalSignalRestore(c.changed);
-    EXPECT_EQ(restore.empty(), c.changed == kTerminalUntouched) << c.what;
-    e.term.Feed(std::string(restore));
-    EXPECT_TRUE(e.term.faults.empty()) << c.what;
-    EXPECT_TRUE(e.term.autowrap) << c.what;
-    EXPECT_EQ(e.term.top, 1) << c.what;
-    EXPECT_EQ(e.term.bottom, kRows) << c.what;
-    EXPECT_EQ(e.term.attr, kNoColour) << c.what;
-    if (!restore.empty()) {
-      EXPECT_EQ(e.term.x, 1) << c.what;
-      EXPECT_EQ(e.term.y, std::min(y + 1, kRows)) << c.what;
+  for (const TerminalKind& kind : TerminalKinds()) {
+    for (const auto& c : cases) {
+      std::string what = kind.name + ": " + c.what;
+      Emulated e(kind);
+      if (c.take) ClearScreen();
+      SetColor(140);
+      if (c.write) Write("text");
+      e.output->Sync();
+      TerminalChanged changed = TerminalChangedBy(e.output->View());
+      // Without colours a stream sets none.
+      EXPECT_EQ(changed, kind.caps.colours || c.take ? c.changed : kTerminalUntouched) << what;
+      int y = e.term.y;
+      std::string restore = TerminalSignalRestore(changed, kind.caps);
+      EXPECT_EQ(restore.empty(), changed == kTerminalUntouched) << what;
+      EXPECT_LE(restore.size(), 64u) << what;
+      e.term.Feed(restore);
+      EXPECT_TRUE(e.term.faults.empty()) << what << ": " << e.term.faults[0];
+      EXPECT_TRUE(e.term.autowrap) << what;
+      EXPECT_EQ(e.term.top, 1) << what;
+      EXPECT_EQ(e.term.bottom, kRows) << what;
+      EXPECT_EQ(e.term.attr, kNoColour) << what;
+      if (!restore.empty()) {
+        EXPECT_EQ(e.term.x, 1) << what;
+        EXPECT_EQ(e.term.y, std::min(y + 1, kRows)) << what;
+      }
     }
   }
 }

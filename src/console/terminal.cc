@@ -44,8 +44,30 @@ volatile sig_atomic_t g_raw_active = 0;
 termios g_original_modes;
 termios g_raw_modes;
 
+// The bytes that undo each TerminalChanged on this terminal, made before
+// anything is changed.
+struct RestoreBytes {
+  char bytes[64];
+  size_t size = 0;
+};
+RestoreBytes g_restore[kTerminalTaken + 1];
+
+void PrepareSignalRestore(const TerminalCaps& caps) {
+  for (int changed = kTerminalUntouched; changed <= kTerminalTaken; ++changed) {
+    std::string bytes = TerminalSignalRestore(static_cast<TerminalChanged>(changed), caps);
+    RestoreBytes& r = g_restore[changed];
+    r.size = std::min(bytes.size(), sizeof r.bytes);
+    bytes.copy(r.bytes, r.size);
+  }
+}
+
+std::string_view SignalRestore() {
+  const RestoreBytes& r = g_restore[g_screen_state];
+  return std::string_view(r.bytes, r.size);
+}
+
 void RestoreFromSignal() {
-  std::string_view restore = TerminalSignalRestore(static_cast<TerminalChanged>(g_screen_state));
+  std::string_view restore = SignalRestore();
   if (!restore.empty()) {
     ssize_t ignored = ::write(1, restore.data(), restore.size());
     (void)ignored;
@@ -88,6 +110,7 @@ class TerminalOutput : public ConsoleOutput {
  public:
   explicit TerminalOutput(const TerminalCaps& caps) {
     view_.caps = caps;
+    PrepareSignalRestore(caps);
     AddSignalCleanup(RestoreFromSignal);
     WatchTerminalSignals();
     g_output = this;
@@ -144,9 +167,11 @@ class TerminalOutput : public ConsoleOutput {
   void DrawFrame() {
     if (finished_) return;
     Prepare();
-    if (hold_screens_ && TooSmall()) return;
-    Send(TerminalFrame(view_, ConsoleScreen()));
+    hidden_ = hold_screens_ && TooSmall();
+    if (!hidden_) Send(TerminalFrame(view_, ConsoleScreen()));
   }
+
+  bool ScreenHidden() const override { return hidden_; }
 
   void Suspend() {
     if (!finished_) Send(TerminalSuspend(view_, ConsoleScreen()));
@@ -192,7 +217,7 @@ class TerminalOutput : public ConsoleOutput {
   // After a write that Break cut short the rest is given up; the bytes that
   // undo the screen get one try that waits a second at most.
   void RestoreWithoutWaiting() {
-    std::string_view restore = TerminalSignalRestore(static_cast<TerminalChanged>(g_screen_state));
+    std::string_view restore = SignalRestore();
     if (restore.empty()) return;
     int fd = ::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return;
@@ -204,6 +229,7 @@ class TerminalOutput : public ConsoleOutput {
   bool finished_ = false;
   bool abandoned_ = false;
   bool hold_screens_ = false;
+  bool hidden_ = false;  // the notice shows instead of the screen
   winsize shown_size_ = {};
 };
 
@@ -275,6 +301,7 @@ class TerminalInput : public KeyInput {
     if (::tcgetattr(0, &original) != 0) return;
     decoder_.erase = original.c_cc[VERASE];
     decoder_.ascii = !LocaleIsUtf8();
+    decoder_.charset = LocaleCharset();
     g_original_modes = original;
     termios raw = RawMode(original);
     // Typed-ahead keys are kept; the terminal echoed them, perhaps over the

@@ -137,6 +137,8 @@ int32_t TextFile::ReadNumber(Where where) {
   return Labelled(label_, [&] { return Reading(where).ReadNumber(where); });
 }
 
+int TextFile::EndMarkLine() const { return reader_ ? reader_->EndMarkLine() : 0; }
+
 void TextFile::Write(std::string_view text, Where where) {
   Labelled(label_, [&] { Writing(where).Write(text, where); });
 }

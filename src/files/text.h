@@ -50,6 +50,9 @@ class TextFile {
   // end of the file; any other token is run-time error 106. Does not skip
   // the rest of the line.
   int32_t ReadNumber(Where where = Where::current());
+  // For a file open for reading: the line its byte 1A stands on once a
+  // read has met it, else 0.
+  int EndMarkLine() const;
 
   void Write(std::string_view text, Where where = Where::current());
   void WriteInt(int32_t value, Where where = Where::current());

@@ -135,7 +135,7 @@ int TextReader::PeekOr(const Where* where) {
     len_ = static_cast<size_t>(n);
   }
   if (buf_[pos_] == kEndOfText) {
-    ended_ = true;
+    ended_ = at_mark_ = true;
     return -1;
   }
   return buf_[pos_];

@@ -41,6 +41,9 @@ class TextReader {
   void Close(Where where);
 
   const std::string& Path() const { return path_; }
+  // The line the byte 1A stands on, once a read has stopped in front of it;
+  // 0 before that, and where the file just ends.
+  int EndMarkLine() const { return at_mark_ ? line_ : 0; }
 
  private:
   int Peek(Where where);
@@ -58,6 +61,7 @@ class TextReader {
   size_t pos_ = 0;
   size_t len_ = 0;
   bool ended_ = false;  // 1A or the physical end reached
+  bool at_mark_ = false;  // ended by 1A
   int line_ = 1;        // lines counted from 1; a line end ends one
   bool lf_ends_ = false;  // a lone LF ends a line too
 };

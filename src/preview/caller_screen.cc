@@ -90,7 +90,8 @@ CallerScreen NewCallerScreen() {
 CallerCell PenCell(const Pen& pen, uint8_t ch) {
   uint8_t fg = pen.reverse ? pen.bg : pen.fg;
   uint8_t bg = pen.reverse ? pen.fg : pen.bg;
-  return CallerCell{ch, static_cast<uint8_t>(fg | (pen.bright ? 8 : 0)), bg, pen.blink};
+  return CallerCell{pen.concealed ? static_cast<uint8_t>(' ') : ch, static_cast<uint8_t>(fg | (pen.bright ? 8 : 0)),
+                    bg, pen.blink};
 }
 
 void PutGlyphs(CallerScreen& s, std::string_view glyphs) {
@@ -109,7 +110,7 @@ void PutGlyphs(CallerScreen& s, std::string_view glyphs) {
     CallerRow& here = VisibleRow(s, s.y);
     int shown_to = 0;
     for (size_t k = 0; k < n; ++k, ++s.x) {
-      cell.ch = static_cast<uint8_t>(glyphs[i + k]);
+      if (!s.pen.concealed) cell.ch = static_cast<uint8_t>(glyphs[i + k]);
       here[static_cast<size_t>(s.x - 1)] = cell;
       if (Shows(cell)) shown_to = s.x;
     }

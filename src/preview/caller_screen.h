@@ -42,6 +42,7 @@ struct Pen {
   uint8_t bg = 0;  // PC colour 0-7
   bool blink = false;
   bool reverse = false;
+  bool concealed = false;  // SGR 8: what is written shows as blanks, as ANSI.SYS hides it
 };
 
 // A run of text that went on past column 80. A row filled to column 80

@@ -18,12 +18,14 @@ constexpr std::string_view kHead =
     "<html lang=\"en\">\n"
     "<head>\n"
     "<meta charset=\"utf-8\">\n"
-    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-    "<title>Last callers</title>\n"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+
+constexpr std::string_view kStyle =
     "<style>\n"
     "body { margin: 16px; background: #202020; color: #aaaaaa;\n"
     "  font: 16px/18px \"DejaVu Sans Mono\", \"Liberation Mono\", Menlo, Consolas, \"Courier New\", "
     "monospace; }\n"
+    "h1 { font: inherit; font-weight: bold; margin: 0 0 8px; overflow-wrap: anywhere; }\n"
     "h2 { font: inherit; margin: 16px 0 4px; overflow-wrap: anywhere; }\n"
     // On a narrow screen the 80 columns scroll inside their own box, and
     // the rest of the page keeps to the screen's width.
@@ -53,6 +55,14 @@ void AppendEscaped(std::string& out, uint8_t ch) {
   else out += Cp437Glyph(ch);
 }
 
+// UTF-8 text as it is, but for the three bytes that would be markup.
+void AppendEscapedText(std::string& out, std::string_view text) {
+  for (char c : text) {
+    if (c == '&' || c == '<' || c == '>') AppendEscaped(out, static_cast<uint8_t>(c));
+    else out += c;
+  }
+}
+
 bool Plain(const CallerCell& c) { return c.fg == 7 && c.bg == 0 && !c.blink; }
 
 std::string SpanStart(const CallerCell& c) {
@@ -78,17 +88,24 @@ void AppendRow(std::string& out, const CallerRow& row) {
 
 }  // namespace
 
-std::string HtmlPage(const std::vector<ShownBulletin>& bulletins) {
+std::string HtmlPage(const std::vector<ShownBulletin>& bulletins, std::string_view heading) {
   std::string out(kHead);
+  out += "<title>";
+  AppendEscapedText(out, heading);
+  out += "</title>\n";
+  out += kStyle;
   for (int c = 0; c < 16; ++c) {
     std::string n = std::to_string(c);
     out += ".f" + n + " { color: " + kVgaPalette[c] + "; }\n";
     if (c < 8) out += ".b" + n + " { background-color: " + kVgaPalette[c] + "; }\n";
   }
   out += kBlinkStyle;
+  out += "<h1>";
+  AppendEscapedText(out, heading);
+  out += "</h1>\n";
   for (const ShownBulletin& b : bulletins) {
     out += "<section>\n<h2>";
-    for (char c : b.name) AppendEscaped(out, static_cast<uint8_t>(c));
+    AppendEscapedText(out, ShownName(b));
     out += "</h2>\n";
     // The parser drops one line end right after <pre>: this one, so that
     // an empty first row stays.

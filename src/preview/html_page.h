@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "preview/preview_text.h"
@@ -16,6 +17,6 @@ extern const char* const kVgaPalette[16];
 // sideways where the page is narrower than 80 columns; runs of cells that
 // are not grey on black are <span>s with classes fN (colour), bN
 // (background) and k (blink, steady in print and where reduced motion is
-// asked for). Every byte of a bulletin or a name is text, escaped, never
-// markup.
-std::string HtmlPage(const std::vector<ShownBulletin>& bulletins);
+// asked for). The page's title and its one <h1> are `heading`. Every byte
+// of a bulletin or a name is text, escaped, never markup.
+std::string HtmlPage(const std::vector<ShownBulletin>& bulletins, std::string_view heading = "Last callers");

@@ -44,11 +44,12 @@ void CheckBreak() {
 // Read a buffer at a time, so that a bulletin of any size takes no more
 // memory than the rows the preview keeps; the read sees Break between
 // buffers.
-ShownBulletin Shown(const std::string& name) {
+ShownBulletin Shown(const std::string& name, bool typed) {
   Rendering r;
+  r.avatar = IsAvatarName(name);
   ReadFileInPieces(name, [&](std::string_view piece) { RenderPiece(r, piece); });
   FinishRendering(r);
-  return {name, std::move(r.screen)};
+  return {name, std::move(r.screen), typed};
 }
 
 // A reader that went away (a pager quit) is no failure; a full disk is.
@@ -66,6 +67,13 @@ std::string NarrowTerminalNote(int columns) {
   char buf[96];
   std::snprintf(buf, sizeof buf, "rororido: this terminal is %d columns wide: rows of 80 wrap here\n", columns);
   return buf;
+}
+
+// Colour where the console would send it: a terminal whose description has
+// 8 colours or more (none on vt100, xterm-mono, dumb or without TERM).
+bool TerminalHasColours() {
+  TerminalDescription d = DescribeTerminal();
+  return d.kind != TerminalDescription::kUnsuitable && d.caps.colours;
 }
 
 // Warnings are a diagnostic, like the console's output: they never fail.
@@ -88,19 +96,20 @@ void RunPreview(const std::vector<std::string>& args) {
     page.Create();  // a page that cannot be written fails before any bulletin is read
     std::vector<ShownBulletin> shown;
     for (const std::string& name : names) {
-      shown.push_back(Shown(name));
+      shown.push_back(Shown(name, !r.path.empty()));
       Warn(shown.back());
     }
-    page.Write(HtmlPage(shown));
+    // The program's own bulletins, or the file named.
+    page.Write(HtmlPage(shown, r.path.empty() ? "Last callers" : ShownName(shown[0])));
     CheckBreak();
     page.Close();
     EndProcess(0);
   }
   bool terminal = StandardOutputIsTerminal();
-  bool colour = !r.plain && terminal && !NoColorRequested() && !DumbTerminal();
+  bool colour = !r.plain && terminal && !NoColorRequested() && TerminalHasColours();
   for (size_t i = 0; i < names.size(); ++i) {
     // Each bulletin goes out, then its warnings, before the next is read.
-    ShownBulletin b = Shown(names[i]);
+    ShownBulletin b = Shown(names[i], !r.path.empty());
     WriteOutput(ForStandardOutput((names.size() > 1 ? PreviewHeading(b.name, i == 0) : "") +
                                   PreviewRows(b.screen, colour)));
     Warn(b);

@@ -278,8 +278,9 @@ TEST(PreviewPageTest, ThePageTextIsThePlainPreview) {
     joined += (i ? "\n== " : "== ") + all.headings[i] + "\n" + all.screens[i];
   EXPECT_EQ(joined, Preview({}).out) << "the page holds what the terminal shows";
   std::set<std::string> tags(all.tags.begin(), all.tags.end());
-  EXPECT_EQ(tags, (std::set<std::string>{"html", "head", "meta", "title", "style", "body", "section", "h2", "div",
-                                         "pre", "span"}));
+  EXPECT_EQ(tags, (std::set<std::string>{"html", "head", "meta", "title", "style", "body", "h1", "section", "h2",
+                                         "div", "pre", "span"}));
+  EXPECT_EQ(std::count(all.tags.begin(), all.tags.end(), "h1"), 1);
 
   ASSERT_EQ(Preview({"--html", "one.html", "avt"}).exit_code, 0);
   PageText one = ParsedText("one.html");
@@ -296,7 +297,8 @@ TEST(PreviewPageTest, ACallersScriptIsText) {
   ASSERT_EQ(text.screens.size(), 1u);
   EXPECT_EQ(text.screens[0], Preview({"ANS"}).out);
   EXPECT_NE(text.screens[0].find("<script>x()</script>    </pre><h1>&amp;"), std::string::npos) << text.screens[0];
-  for (const std::string& tag : text.tags) EXPECT_TRUE(tag != "script" && tag != "h1") << tag;
+  for (const std::string& tag : text.tags) EXPECT_NE(tag, "script");
+  EXPECT_EQ(std::count(text.tags.begin(), text.tags.end(), "h1"), 1) << "the page's own alone";
 }
 
 // The widths the browser laid the page out at, by name (page_probe.py).

@@ -375,6 +375,37 @@ TEST(PreviewRunTest, BreakEndsThePreviewWith255) {
 
 // Multi-page bulletins, as sysops draw them: every page shows, each under
 // the separator row of the clear that ended the one before.
+// A file of the sysop's own, in each form: ^L clears as that form's
+// terminal does, concealed text is hidden, and a name typed in UTF-8 heads
+// the page as typed.
+TEST(PreviewRunTest, AFilesFormDecidesItsFormFeedAndItsNameShowsAsTyped) {
+  ScratchDir dir;
+  WriteFileBytes("blue.ans", "\x1b[44m\x0Cx\r\n\x1b[0;8mSECRET\x1b[0m.");
+  WriteFileBytes("blue.avt", "\x1b[44m\x0Cx");
+  WriteFileBytes("Gr\xC3\xBC\xC3\x9F" "e.ans", "hello");
+  ASSERT_EQ(Preview({"--html", "ans.html", "blue.ans"}).exit_code, 0);
+  std::string ans = ReadFileBytes("ans.html");
+  EXPECT_NE(ans.find("<span class=\"b1\">x "), std::string::npos) << "x on blue:\n" << ans;
+  EXPECT_EQ(ans.find("SECRET"), std::string::npos);
+  BinaryRun plain = Preview({"--plain", "blue.ans"});
+  EXPECT_EQ(plain.out.find("SECRET"), std::string::npos) << plain.out;
+  EXPECT_NE(plain.out.find("      ."), std::string::npos) << plain.out;
+  ASSERT_EQ(Preview({"--html", "avt.html", "blue.avt"}).exit_code, 0);
+  std::string avt = ReadFileBytes("avt.html");
+  EXPECT_NE(avt.find("<span class=\"f3\">x</span>"), std::string::npos) << "x cyan on black:\n" << avt;
+
+  BinaryRun named = Preview({"--html", "named.html", "Gr\xC3\xBC\xC3\x9F" "e.ans"});
+  ASSERT_EQ(named.exit_code, 0) << named.err;
+  std::string page = ReadFileBytes("named.html");
+  for (const char* tag : {"title", "h1", "h2"})
+    EXPECT_NE(page.find(std::string("<") + tag + ">Gr\xC3\xBC\xC3\x9F" "e.ans</" + tag + ">"), std::string::npos)
+        << tag << ":\n" << page;
+  // A name of bytes that are not UTF-8 shows as code page 437.
+  WriteFileBytes("caf\x82.ans", "hello");
+  ASSERT_EQ(Preview({"--html", "cp437.html", "caf\x82.ans"}).exit_code, 0);
+  EXPECT_NE(ReadFileBytes("cp437.html").find("<h2>caf\xC3\xA9.ans</h2>"), std::string::npos);
+}
+
 TEST(PreviewRunTest, EveryPageOfATwoPageBulletin) {
   ScratchDir dir;
   std::string sep = Line("─", 80);

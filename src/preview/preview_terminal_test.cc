@@ -281,11 +281,16 @@ TEST(PreviewTerminalTest, ARunTimeErrorFollowsTheRowsShown) {
   EXPECT_EQ(rows[r][0].bg, 49);
 }
 
-TEST(PreviewTerminalTest, NoColorPlainOrADumbTerminalGiveThePlainForm) {
+// The terminal's description decides as it does for the console: no
+// colour below 8 colours (vt100, xterm-mono, vt220), none on dumb or
+// without TERM.
+TEST(PreviewTerminalTest, NoColorPlainOrATerminalWithoutColoursGiveThePlainForm) {
   REQUIRE_TMUX();
   for (const char* line : {"NO_COLOR= ./r --preview ANS", "NO_COLOR=0 ./r --preview ANS",
                            "NO_COLOR=1 ./r --preview ANS", "./r --preview --plain ANS",
-                           "TERM=dumb ./r --preview ANS"}) {
+                           "TERM=dumb ./r --preview ANS", "env -u TERM ./r --preview ANS",
+                           "TERM=vt100 ./r --preview ANS", "TERM=xterm-mono ./r --preview ANS",
+                           "TERM=vt220 ./r --preview ANS"}) {
     PreviewPane pane;
     ASSERT_TRUE(pane.ready);
     std::string capture = pane.Run(line);

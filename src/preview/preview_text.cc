@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/run_error.h"
+#include "base/utf8.h"
 #include "console/cp437.h"
 
 namespace {
@@ -40,6 +41,27 @@ std::string PreviewRows(const CallerScreen& screen, bool colour) {
     }
     if (colour) out += "\x1b[0m";
     out += '\n';
+  }
+  return out;
+}
+
+std::string ShownName(const ShownBulletin& b) {
+  std::string_view name = b.name;
+  std::string out;
+  bool utf8 = b.typed_name;
+  for (size_t i = 0; utf8 && i < name.size();) {
+    size_t length = static_cast<size_t>(Utf8Length(static_cast<uint8_t>(name[i])));
+    utf8 = length > 0 && DecodeUtf8(name.substr(i, length)) != kNotUtf8;
+    i += length;
+  }
+  for (size_t i = 0; i < name.size();) {
+    uint8_t lead = static_cast<uint8_t>(name[i]);
+    size_t length = utf8 ? static_cast<size_t>(Utf8Length(lead)) : 1;
+    char32_t cp = utf8 ? DecodeUtf8(name.substr(i, length)) : lead;
+    if (!utf8 || cp < 0x20 || cp == 0x7F) out += Cp437Glyph(lead);
+    else if (cp >= 0x80 && cp < 0xA0) out += "\uFFFD";  // a C1 control
+    else out += name.substr(i, length);
+    i += length;
   }
   return out;
 }

@@ -12,7 +12,15 @@
 struct ShownBulletin {
   std::string name;  // as given, or made from the settings
   CallerScreen screen;
+  // The name was typed on the command line: where it is valid UTF-8 it is
+  // shown as such, not as code page 437 like a name from the settings.
+  bool typed_name = false;
 };
+
+// The bulletin's name for a heading, in UTF-8: a typed name that is valid
+// UTF-8 as it is, any other byte by byte as its code page 437 glyph;
+// control characters as their glyphs.
+std::string ShownName(const ShownBulletin& bulletin);
 
 // The rows up to the last one that shows, each up to its last cell that
 // shows, as code page 437 glyphs in UTF-8, each ended by LF. With colour,

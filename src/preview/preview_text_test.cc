@@ -65,7 +65,7 @@ TEST(PreviewTextTest, ColoursInAnsiOrderWithBackgroundAndBlink) {
       {"cells that do not show are blanks on black", "ab|12\x1b[5m  \x16\x01\x0F\x00\xFF\r\n",
        "\x1b[0;37;40mab" + Rest(2, true)},
       {"the separator of a page in dark grey", "a\x0C" "b", "\x1b[0;37;40ma" + Rest(1, true) + "\x1b[0;90;40m" +
-       [] { std::string s; for (int i = 0; i < 80; ++i) s += "─"; return s; }() + "\x1b[0m\n\x1b[0;36;40mb" + Rest(1)},
+       [] { std::string s; for (int i = 0; i < 80; ++i) s += "─"; return s; }() + "\x1b[0m\n\x1b[0;37;40mb" + Rest(1, true)},
   };
   for (const auto& c : cases) EXPECT_EQ(Colour(c.bulletin), c.text) << c.name;
 }

@@ -67,6 +67,7 @@ void Sgr(Pen& pen, int code) {
   else if (code == 1) pen.bright = true;
   else if (code == 5) pen.blink = true;
   else if (code == 7) pen.reverse = true;
+  else if (code == 8) pen.concealed = true;
   else if (code >= 30 && code <= 37) pen.fg = kAnsiOrder[code - 30];
   else if (code == 39) pen.fg = 7;
   else if (code >= 40 && code <= 47) pen.bg = kAnsiOrder[code - 40];
@@ -112,7 +113,7 @@ void AvatarAttribute(Pen& pen, uint8_t a) {
   pen.bright = (a & 8) != 0;
   pen.bg = (a >> 4) & 7;
   pen.blink = (a & 0x80) != 0;
-  pen.reverse = false;
+  pen.reverse = pen.concealed = false;
 }
 
 void ApplyAvatar(CallerScreen& s, uint8_t code, const uint8_t* a) {
@@ -162,7 +163,7 @@ void Text(Rendering& r, uint8_t c) {
     case 0x09: Tab(s); return;
     case 0x0A: LineFeed(s); return;
     case 0x0C:
-      AvatarAttribute(s.pen, kAvatarClearAttribute);
+      if (r.avatar) AvatarAttribute(s.pen, kAvatarClearAttribute);
       ClearVisible(s);
       return;
     case 0x0D: CarriageReturn(s); return;
@@ -207,6 +208,7 @@ bool Feed(Rendering& r, uint8_t c) {
     case In::kCsi: return Csi(r, c);
     case In::kAvatar:
       r.code = c;
+      if (c >= 0x01 && c <= 0x08) r.avatar = true;
       r.wanted = c == 0x01 ? 1 : c == 0x08 ? 2 : 0;
       r.in = r.wanted > 0 ? In::kAvatarArguments : In::kText;
       if (r.wanted == 0) ApplyAvatar(s, c, r.arguments);
@@ -277,8 +279,15 @@ void FinishRendering(Rendering& r) {
   EndOfText(s);
 }
 
-CallerScreen RenderBulletin(std::string_view bytes) {
+bool IsAvatarName(std::string_view name) {
+  if (name.size() < 4) return false;
+  std::string_view ext = name.substr(name.size() - 4);
+  return ext[0] == '.' && (ext[1] | 0x20) == 'a' && (ext[2] | 0x20) == 'v' && (ext[3] | 0x20) == 't';
+}
+
+CallerScreen RenderBulletin(std::string_view bytes, bool avatar) {
   Rendering r;
+  r.avatar = avatar;
   RenderPiece(r, bytes);
   FinishRendering(r);
   return std::move(r.screen);

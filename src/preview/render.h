@@ -7,9 +7,11 @@
 //                  any other "|" is text
 //   @! @7          BBS codes, not shown
 //   @9             the pause: one marker row of its own (kPauseMarker)
-//   ESC [ ... m    SGR 0 reset, 1 bright, 5 blink, 7 reverse, 30-37 and 39
+//   ESC [ ... m    SGR 0 reset, 1 bright, 5 blink, 7 reverse, 8 concealed
+//                  (what follows shows as blanks), 30-37 and 39
 //                  foreground, 40-47 and 49 background; others ignored
-//                  (27 too: ANSI.SYS has no "reverse off")
+//                  (27 and 28 too: ANSI.SYS has no "reverse off" and no
+//                  "reveal")
 //   ESC [ 2 J      clear the screen (a page: caller_screen.h) and home the
 //                  cursor
 //   ESC [ J, 0J    erase from the cursor to the end of the screen; 1J from
@@ -24,8 +26,10 @@
 //                  parameters, is consumed and ignored; a byte that cannot
 //                  be part of one ends it unapplied and is read anew; an
 //                  ESC not followed by "[" is dropped.
-//   0C             clear screen, as Avatar's ^L: the pen becomes cyan on
-//                  black (attribute 3) first, and the screen clears to it
+//   0C             clear screen in the pen's background, as an ANSI
+//                  caller's terminal does; in the Avatar form (.AVT, or a
+//                  file that has used an Avatar code) Avatar's ^L: the pen
+//                  becomes cyan on black (attribute 3) first
 //   16 01 a        Avatar attribute a (bits 0-3 colour, 4-6 background,
 //                  7 blink); 16 02 blink on; 16 03-06 cursor up, down,
 //                  left, right; 16 07 clear to the end of the row;
@@ -72,12 +76,17 @@ struct Rendering {
   int current = -1;
   bool ignored = false;  // private parameters or intermediate bytes
   bool intermediate = false;
+  bool avatar = false;  // ^L is Avatar's: the .AVT form, or an Avatar code came
 };
+
+// Whether a bulletin of that name is in the Avatar form: it ends in ".AVT",
+// in any case.
+bool IsAvatarName(std::string_view name);
 
 // The next piece of the bulletin's bytes.
 void RenderPiece(Rendering& r, std::string_view bytes);
 // The end of the bytes: a code cut off is settled, the last run judged.
 void FinishRendering(Rendering& r);
 
-// A whole bulletin at once.
-CallerScreen RenderBulletin(std::string_view bytes);
+// A whole bulletin at once; `avatar` for the Avatar form.
+CallerScreen RenderBulletin(std::string_view bytes, bool avatar = false);

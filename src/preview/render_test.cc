@@ -61,11 +61,12 @@ struct Case {
   std::vector<std::string> fg = {};
   std::vector<std::string> bg = {};
   std::vector<std::string> blink = {};
+  bool avatar = false;  // the Avatar form
 };
 
 void ExpectCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
-    Look look = LookOf(RenderBulletin(c.input));
+    Look look = LookOf(RenderBulletin(c.input, c.avatar));
     EXPECT_EQ(look.text, c.text) << c.name;
     if (!c.fg.empty()) {
       EXPECT_EQ(look.fg, c.fg) << c.name;
@@ -349,6 +350,39 @@ TEST(RenderTest, OtherAndBrokenEscapes) {
   });
 }
 
+// An ANSI caller's terminal clears in the pen it has: Avatar's ^L, which
+// sets cyan on black, belongs to the Avatar form alone (.AVT, or a file
+// that has used an Avatar code).
+TEST(RenderTest, FormFeedClearsAsTheFormsTerminalDoes) {
+  const std::string blue(80, '1');
+  std::vector<std::string> blue_rows(kCallerRows, blue);
+  std::vector<std::string> x_then_blanks(kCallerRows, Sp(80));
+  x_then_blanks[0] = "x" + Sp(79);
+  std::vector<std::string> fg(kCallerRows, Rep("7", 80));
+  ExpectCases({
+      {"ANSI: in the pen's background", "\x1b[44m\x0Cx", x_then_blanks, fg, blue_rows},
+      {"Avatar form: cyan on black", "\x1b[44m\x0Cx", {"x"}, {"3"}, {"0"}, {}, true},
+      {"a file that used an Avatar code", "\x16\x01\x1F\x1b[44m\x0Cx", {"x"}, {"3"}, {"0"}},
+      {"an unknown 16 code is no Avatar", "\x16\x09\x1b[44m\x0Cx", x_then_blanks, fg, blue_rows},
+  });
+  EXPECT_TRUE(IsAvatarName("MISC\\LOGON1.AVT"));
+  EXPECT_TRUE(IsAvatarName("logon1.avt"));
+  EXPECT_FALSE(IsAvatarName("LOGON1.ANS"));
+  EXPECT_FALSE(IsAvatarName("AVT"));
+}
+
+// SGR 8 hides what follows, as ANSI.SYS does, until SGR 0 or an Avatar
+// attribute.
+TEST(RenderTest, ConcealedTextShowsAsBlanks) {
+  ExpectCases({
+      {"hidden", "a\x1b[8mSECRET\x1b[0mb", {"a      b"}},
+      {"in the pen's background", "\x1b[44;8mSECRET", {Sp(6)}, {Rep("7", 6)}, {Rep("1", 6)}},
+      {"repeated and typed one by one alike", "\x1b[8m\x19x\x03|12y\x1b[0mz", {"    z"}},
+      {"an Avatar attribute shows again", "\x1b[8ma\x16\x01\x07" "b", {" b"}},
+      {"28 is unknown to ANSI.SYS", "\x1b[8ma\x1b[28mb", {}},
+  });
+}
+
 TEST(RenderTest, AvatarCodes) {
   ExpectCases({
       {"attribute: colour and background", "\x16\x01\x1Fx\x16\x01\x47y", {"xy"}, {"F7"}, {"14"}, {".."}},
@@ -367,7 +401,7 @@ TEST(RenderTest, AvatarCodes) {
        {"a" + Sp(79)}, {"7" + Rep("0", 79)}, {"0" + Rep("1", 79)}},
       {"clear screen with attribute 3, whatever the attribute before", "\x16\x01\x17\x0C", {}},
       {"the text after the clear is cyan on black", "\x16\x01\x1E\x0Cx\x16\x02y", {"xy"}, {"33"}, {"00"}, {".k"}},
-      {"0C ends reverse and blink", "\x1b[5;7;31;44m\x0Cx", {"x"}, {"3"}, {"0"}, {"."}},
+      {"in the Avatar form 0C ends reverse and blink", "\x1b[5;7;31;44m\x0Cx", {"x"}, {"3"}, {"0"}, {"."}, true},
       {"an unknown code takes itself and one byte", B({0x16, 0x09, 'x', 0x16, 'A', 'y', 0x16, 0x00, 'z'}), {"xyz"}},
       {"repeat", "\x19" "a\x05" "b", {"aaaaab"}},
       {"repeat a frame line", "\x19\xC4\x03", {"\xC4\xC4\xC4"}},

@@ -57,6 +57,28 @@ void InformRead(CheckReport& report, const std::string& label, const std::string
 }
 
 // The settings file: there and readable, or the finding that stops the check.
+// The byte 1A ends the settings file for every reader: each setting after
+// it reads as empty, and the editor's next save writes them so.
+void CheckEndMark(CheckReport& report) {
+  int line = 0;
+  try {
+    TextFile file;
+    OpenSettingsFile(file);
+    for (int i = 1; i <= kSettingCount && line == 0; ++i) {
+      file.ReadWholeLine();
+      line = file.EndMarkLine();
+    }
+    file.Close();
+  } catch (const RunErrorEnd&) {
+    return;  // the run's own read of the file names the failure
+  }
+  if (line < 1 || line > kSettingCount) return;
+  std::string lost = line < kSettingCount ? "the rest of its line and lines " + std::to_string(line + 1) +
+                                                 " to " + std::to_string(kSettingCount) + " read"
+                                           : "the rest of its line reads";
+  Find(report, SettingLabel(line) + ": the byte 1A ends the file here: " + lost + " as empty");
+}
+
 bool CheckSettingsFile(CheckReport& report) {
   std::string why;
   bool readable = false;
@@ -67,6 +89,7 @@ bool CheckSettingsFile(CheckReport& report) {
     return false;
   if (readable) {
     InformRead(report, std::string(kSettingsFileName), std::string(kSettingsFileName), "there");
+    CheckEndMark(report);
     return true;
   }
   const std::string lead = "read " + std::string(kSettingsFileName) + ": ";
@@ -142,7 +165,8 @@ void CheckRows(CheckReport& report, RunState& run) {
     std::string body;
     BulletinOut out{.text = &body};
     if (!Step(report, "", [&] { WriteBulletin(run, form, out); })) return;
-    ShownBulletin shown{run.settings.BulletinName + form.extension, RenderBulletin(body)};
+    ShownBulletin shown{run.settings.BulletinName + form.extension,
+                        RenderBulletin(body, IsAvatarName(form.extension))};
     for (std::string& warning : RowWarnings(shown)) Find(report, std::move(warning));
   }
 }

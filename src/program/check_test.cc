@@ -143,6 +143,11 @@ TEST(CheckTest, EachProblemIsOneFoundLine) {
        "CallerCount (RORORIDO.CFG line 11): 10 asks for records 10 down to 0, but LASTON.DAT holds 10 "
        "callers: a run would fail with error 100"},
       {"a negative CallerCount", [] { SetSetting(11, "-1"); }, "CallerCount (RORORIDO.CFG line 11): -1 asks"},
+      {"a 1A in a setting", [] { SetSetting(2, "MISC\\LOG\x1A" "ON1"); },
+       "BulletinName (RORORIDO.CFG line 2): the byte 1A ends the file here: the rest of its line and lines 3 "
+       "to 14 read as empty"},
+      {"a 1A in the last setting", [] { SetSetting(14, "Y\x1A"); },
+       "ShowStats (RORORIDO.CFG line 14): the byte 1A ends the file here: the rest of its line reads as empty"},
       {"a CallerCount that is not a number", [] { SetSetting(11, "6x"); },
        "read {dir}/RORORIDO.CFG line 11: \"6x\" is not a number"},
       {"a row that would wrap",

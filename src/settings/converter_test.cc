@@ -152,22 +152,17 @@ TEST(ConverterTest, DirectoryFieldOfWidth50AtColumn4OfRow7) {
   EXPECT_EQ(Cfg(), Lines(Numbered(12)));
 }
 
-TEST(ConverterTest, CtrlZInTheDirectoryCutsTheFileAsAnAppendWould) {
-  // The append cuts at the first 1A among the last 128 bytes of the
-  // rewritten lines, so a typed Ctrl-Z counts only in a short file.
+TEST(ConverterTest, CtrlZInTheDirectoryIsNotTaken) {
+  // A 1A in line 1 would end the file there: the old lines 2 to 12 would
+  // read as empty ever after.
   ScratchDir dir;
   WriteFileBytes("RORORIDO.CFG", Lines(Numbered(12)));
   ASSERT_EQ(Update("YAB\x1A" "CD\r").kind, Ending::kEnd);
-  EXPECT_EQ(Cfg(), "AB" + Lines({"Y", "Y"}));
-
-  std::vector<std::string> long_lines = Numbered(12);
-  long_lines[1] = std::string(130, 'b');
-  WriteFileBytes("RORORIDO.CFG", Lines(long_lines));
-  ASSERT_EQ(Update("YAB\x1A" "CD\r").kind, Ending::kEnd);
-  long_lines[0] = "AB\x1A" "CD";
-  long_lines.push_back("Y");
-  long_lines.push_back("Y");
-  EXPECT_EQ(Cfg(), Lines(long_lines));
+  std::vector<std::string> converted = Numbered(12);
+  converted[0] = "ABCD";
+  converted.push_back("Y");
+  converted.push_back("Y");
+  EXPECT_EQ(Cfg(), Lines(converted));
 }
 
 TEST(ConverterTest, CutAtEndOfFileMark) {

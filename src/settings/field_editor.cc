@@ -11,6 +11,9 @@ constexpr uint8_t kEnter = 13;
 constexpr uint8_t kEsc = 27;
 constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kExtended = 0;
+// The byte that ends a text file: typed into a value, it would end the
+// settings file there and lose every setting after it (Ctrl-Z types it).
+constexpr uint8_t kEndOfFileMark = 0x1A;
 constexpr uint8_t kLeft = 0x4B;
 constexpr uint8_t kRight = 0x4D;
 constexpr uint8_t kInsert = 0x52;
@@ -66,7 +69,8 @@ void EditField(std::string& value, uint8_t width) {
   Write(value);
   MoveCursor(x0 + p - 1, y0);
   for (;;) {
-    uint8_t key = ReadKey();
+    // Nothing is typed unseen behind the notice of a terminal too small.
+    uint8_t key = ReadShownKey();
     if (key == kEnter) break;
     if (key == kEsc) {
       value.clear();
@@ -94,7 +98,7 @@ void EditField(std::string& value, uint8_t width) {
         default:
           break;
       }
-    } else {
+    } else if (key != kEndOfFileMark) {
       Type(value, p, w, insert, key);
     }
     Redraw(value, w, x0, y0, p);

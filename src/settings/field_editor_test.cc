@@ -82,8 +82,10 @@ TEST(FieldEditorTest, Keys) {
       {"Esc after typing empties; the screen keeps the field", "AB", 4, "CD\x1B", "", "ABCD", 4},
       {"Enter on blanks only", "   ", 3, "\r", "", "", 4},
       {"leading and inner blanks stay", "  A B  ", 8, "\r", "  A B", "  A B", 8},
-      {"control bytes are typed", "", 4, "\x1A\x03\t\xE1\r", "\x1A\x03\t\xE1",
-       "\x1A\x03\t\xE1", 4},
+      {"control bytes are typed", "", 4, "\x1C\x03\t\xE1\r", "\x1C\x03\t\xE1",
+       "\x1C\x03\t\xE1", 4},
+      {"1A (Ctrl-Z) is not taken: it would end the settings file", "AB", 4, "\x1A" + kLeft + "\x1A\r",
+       "AB", "AB", 2},
       {"extended key codes are not typed", "", 3, Keys("\0K\0G") + "x\r", "x", "x", 2},
   };
   for (const Case& c : cases) {
@@ -186,3 +188,57 @@ TEST(FieldEditorTest, ValueOf255Characters) {
 }
 
 }  // namespace
+
+// A terminal that is too small for the screen part of the time: the keys
+// typed while its notice stands in for the screen.
+struct HidingConsole {
+  bool hidden = false;
+
+  class Output : public ConsoleOutput {
+   public:
+    explicit Output(const bool* hidden) : hidden_(hidden) {}
+    bool ScreenHidden() const override { return *hidden_; }
+    void Repaint() override { ++repaints; }
+    void Finish(const Screen&, std::string_view) override {}
+    int repaints = 0;
+
+   private:
+    const bool* hidden_;
+  };
+  // Keys in steps; the screen hides or shows before each step's first key.
+  class Input : public KeyInput {
+   public:
+    Input(bool* hidden, std::vector<std::pair<bool, std::string>> steps) : hidden_(hidden), steps_(std::move(steps)) {}
+    int ReadByte() override {
+      while (step_ < steps_.size() && at_ == steps_[step_].second.size()) ++step_, at_ = 0;
+      if (step_ == steps_.size()) return -1;
+      if (at_ == 0) *hidden_ = steps_[step_].first;
+      return static_cast<unsigned char>(steps_[step_].second[at_++]);
+    }
+    void Restore() override {}
+
+   private:
+    bool* hidden_;
+    std::vector<std::pair<bool, std::string>> steps_;
+    size_t step_ = 0, at_ = 0;
+  };
+};
+
+TEST(FieldEditorTest, KeysBehindTheNoticeOfATerminalTooSmallAreDropped) {
+  HidingConsole c;
+  auto output = std::make_unique<HidingConsole::Output>(&c.hidden);
+  HidingConsole::Output* shown = output.get();
+  // Typed hidden: a letter, Backspace, an extended key whose scan code is
+  // a letter too (Shift+F6, "Y"), Esc and Enter; then Ctrl-L, which draws
+  // anew; then shown again, a letter and Enter.
+  ConsoleSetBackends(std::move(output),
+                     std::make_unique<HidingConsole::Input>(
+                         &c.hidden, std::vector<std::pair<bool, std::string>>{
+                                        {false, "A"}, {true, "X\b" + Keys("\0\x59") + "\x1b\r\x0c"}, {false, "B\r"}}));
+  std::string value = "DATA";
+  Ending end = RunCommand([&] { EditField(value, 42); });
+  EXPECT_EQ(end.kind, Ending::kReturned);
+  EXPECT_EQ(value, "DATAAB");
+  EXPECT_EQ(shown->repaints, 1) << "Ctrl-L drew the screen anew";
+  UseTestConsole();
+}
