@@ -125,7 +125,7 @@ void CheckValues(CheckReport& report, const RunState& run) {
 // CallerCount against the callers of an early-layout LASTON.DAT, whose
 // records K down to 0 must all be there.
 bool CheckCallerCount(CheckReport& report, const RunState& run) {
-  if (run.layout != RecordLayout::k1993) return true;
+  if (run.layouts.laston.layout != RecordLayout::k1993) return true;
   int64_t callers = run.laston_bytes / static_cast<int64_t>(kLastOnSize);
   if (run.CallerCount >= 0 && run.CallerCount < callers) return true;
   Find(report, SettingLabel(kCallerCountLine) + ": " + std::to_string(run.CallerCount) +
@@ -177,15 +177,13 @@ bool CheckRun(CheckReport& report, RunState& run, RecordsChoice records) {
         });
   if (bbs) {
     InformRead(report, data_label, data_files[0],
-               "there, " + Records(run.laston_bytes, LastOnSize(run.layout)));
+               "there, " + Records(run.laston_bytes, LastOnSize(run.layouts.laston.layout)));
     InformRead(report, data_label, data_files[1],
-               "there, " + Records(run.history_bytes, HistorySize(run.layout)));
-    Inform(report, std::string("layout: ") +
-                       (run.layout == RecordLayout::k120
-                            ? "the 128- and 132-byte records of BBS versions 1.20 and later, "
-                            : "the early 92- and 45-byte records, ") +
-                       LayoutReason(records));
-    bool today = Step(report, "read ", [&] { run.today = ReadTodayHistory(run.history, run.layout); });
+               "there, " + Records(run.history_bytes, HistorySize(run.layouts.history.layout)));
+    Inform(report, "layout: " + LayoutsText(run.layouts));
+    bool today = Step(report, "read ", [&] {
+      run.today = ReadTodayHistory(run.history, run.layouts.history.layout);
+    });
     // LASTON.DAT's size is known: CallerCount is judged once it is read.
     count_judged = true;
     bbs = today;
@@ -208,7 +206,7 @@ bool CheckRun(CheckReport& report, RunState& run, RecordsChoice records) {
   }
   bool count = !(count_judged && settings) || CheckCallerCount(report, run);
   bool callers = !(count_judged && settings) ||
-                 Step(report, "read ", [&] { ReadCallers(run, records); });
+                 Step(report, "read ", [&] { ReadCallers(run); });
   return bbs && settings && count && callers;
 }
 
