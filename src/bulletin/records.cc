@@ -34,12 +34,17 @@ static_assert(CopyFits<kLastOnCity.span>(kLastOn120City, kLastOn120Size));
 
 // The buffer's whole room is copied, a fixed size the compiler turns into a
 // few moves; the length keeps to the field's span, and the bytes past it
-// are never shown.
+// are never shown. A byte below 20h or 7Fh becomes a blank: the bulletins
+// go to every caller's terminal, and a caller's name must not command it.
 template <size_t N>
 void ShortString(const uint8_t* record, StringField field, FieldText<N>& into) {
   const uint8_t* p = record + field.offset;
   into.length = static_cast<uint8_t>(std::min<size_t>(p[0], field.span - 1));
   std::memcpy(into.chars, p + 1, N - 1);
+  for (size_t i = 0; i < into.length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(into.chars[i]);
+    if (c < 0x20 || c == 0x7F) into.chars[i] = ' ';
+  }
 }
 
 template <size_t N>

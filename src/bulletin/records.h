@@ -9,7 +9,9 @@
 //
 // All integers are little-endian. A short string of span n is a length byte
 // L and L characters; a damaged L above n - 1 gives the n - 1 bytes after
-// the length byte, never bytes of the next field.
+// the length byte, never bytes of the next field. Every byte below 20h and
+// the byte 7Fh of a decoded text is a blank: no text from a record reaches
+// a caller's terminal as a command.
 //
 // LastOnRecord, early layout, 92 bytes:
 //   offset span  field
