@@ -50,6 +50,8 @@ class TextFile {
   // end of the file; any other token is run-time error 106. Does not skip
   // the rest of the line.
   int32_t ReadNumber(Where where = Where::current());
+  // True once nothing is left to read: the end of the file or its 1A.
+  bool AtEnd(Where where = Where::current());
 
   void Write(std::string_view text, Where where = Where::current());
   void WriteInt(int32_t value, Where where = Where::current());
