@@ -245,9 +245,11 @@ void ReadLastOn(RecordFile& laston, RecordLayout layout, int16_t caller_count, i
 }
 
 void ReadNewestCallers(RecordFile& laston, int64_t file_bytes, int16_t caller_count,
-                       std::vector<LastOnRecord>& callers, std::string_view past_end_note) {
+                       std::vector<LastOnRecord>& callers, std::string_view past_end_note,
+                       std::vector<int64_t>* records) {
   const std::string asks = "CallerCount " + std::to_string(caller_count) + " asks for ";
   callers.clear();
+  if (records) records->clear();
   if (caller_count < 0) {
     NoteIfAny(past_end_note);
     ShortRead none{file_bytes, caller_count, kLastOn120Size, Where::current()};
@@ -272,9 +274,12 @@ void ReadNewestCallers(RecordFile& laston, int64_t file_bytes, int16_t caller_co
     }
     DecodeLastOn120(bytes, r);
     // The BBS hides an invisible caller from its own lists too.
-    if (!r.invisible) callers.push_back(r);
+    if (r.invisible) continue;
+    callers.push_back(r);
+    if (records) records->push_back(i);
   }
   std::reverse(callers.begin(), callers.end());
+  if (records) std::reverse(records->begin(), records->end());
 }
 
 void ReadLastCall(RecordFile& lastcall, int16_t index, LastCallRecord& buffer) {

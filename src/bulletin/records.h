@@ -228,9 +228,11 @@ void ReadLastOn(RecordFile& laston, RecordLayout layout, int16_t caller_count, i
 // its size when opened, so that a caller appended since is not read.
 // Invisible records are passed over and do not count; fewer visible records
 // give fewer callers, none included. A negative CallerCount, and a partial
-// last record, are run-time error 100.
+// last record, are run-time error 100. `records`, when given, gets each
+// caller's record, from 0.
 void ReadNewestCallers(RecordFile& laston, int64_t file_bytes, int16_t caller_count,
-                       std::vector<LastOnRecord>& callers, std::string_view past_end_note = {});
+                       std::vector<LastOnRecord>& callers, std::string_view past_end_note = {},
+                       std::vector<int64_t>* records = nullptr);
 void ReadLastCall(RecordFile& lastcall, int16_t index, LastCallRecord& buffer);
 
 // The last record of the open HISTORY.DAT, which is then closed. Reads that
