@@ -516,6 +516,49 @@ TEST(CurrentRecordsTest, WhereNeitherFileTellsItsLayoutTheRunNamesTheVariable) {
   EXPECT_EQ(untold.bulletins, RunOver(neither, 6, {"RORORIDO_RECORDS=1993"}).bulletins);
 }
 
+// The line that names the layouts stands before a read past the end of
+// LASTON.DAT or HISTORY.DAT, which it explains, and before nothing else: a
+// full disk, a bad number, a short mail file.
+TEST(CurrentRecordsTest, TheLayoutsLineStandsOnlyBeforeAReadPastTheirEnd) {
+  const Files files = CurrentFiles(kCallers, kDays);
+  Settings bad_number = TestSettings();
+  bad_number.CallerCount = "6x";
+  Settings mail = TestSettings();
+  mail.MailerDir = "MAILER";
+  struct Case {
+    const char* what;
+    Settings settings;
+    int caller_count;
+    long file_size_limit;
+    int code;
+    bool layouts;
+  };
+  const Case cases[] = {
+      {"a read past the end", TestSettings(), -1, -1, 100, true},
+      {"a bad number on line 11", bad_number, 6, -1, 106, false},
+      {"a file-size limit", TestSettings(), 6, 100, 101, false},
+      {"a mail file of one record", mail, 6, -1, 100, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    TestBbs bbs;
+    bbs.settings = c.settings;
+    if (c.settings.CallerCount == TestSettings().CallerCount)
+      bbs.settings.CallerCount = std::to_string(c.caller_count);
+    bbs.mail.resize(1);
+    bbs.Write();
+    WriteFileBytes("DATA/LASTON.DAT", files.laston);
+    WriteFileBytes("DATA/HISTORY.DAT", files.history);
+    BinaryRun run = RunBinary({.file_size_limit = c.file_size_limit});
+    EXPECT_EQ(run.exit_code, c.code) << run.err;
+    size_t lines = static_cast<size_t>(std::count(run.err.begin(), run.err.end(), '\n'));
+    EXPECT_EQ(lines, c.layouts ? 2u : 1u) << run.err;
+    EXPECT_EQ(run.err.starts_with("rororido: LASTON.DAT and HISTORY.DAT read as the 128-"), c.layouts)
+        << run.err;
+  }
+}
+
 TEST(CurrentRecordsTest, StatisticsTakeTheSignedCountersWithTheirRanges) {
   struct Case {
     HistoryRecord today;  // calls, new users, posts, feedback, uploads, downloads
