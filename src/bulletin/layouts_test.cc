@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,24 +18,18 @@ constexpr int32_t kDay = 86400;
 constexpr int32_t kNov14 = 19675;  // 14 November 2023, days after 1970
 
 // Caller rows of each bulletin: its lines after the frame up to the first
-// empty one. After "@7" and the plain frame, and the colour frames and
-// their line end.
+// empty one.
 struct Rows {
   std::vector<std::string> asc, ans, avt;
 };
 
-std::vector<std::string> RowsAfter(const std::string& bulletin, size_t frame) {
-  std::vector<std::string> rows;
-  for (size_t at = frame, end; at < bulletin.size(); at = end + 2) {
-    end = bulletin.find("\r\n", at);
-    if (end == std::string::npos || end == at) break;
-    rows.push_back(bulletin.substr(at, end - at));
-  }
-  return rows;
-}
-
 Rows RowsOf(const Bulletins& b) {
-  return {RowsAfter(b.asc, 2 + 480), RowsAfter(b.ans, 878 + 2), RowsAfter(b.avt, 305 + 2)};
+  auto rows = [](const std::string& bulletin, size_t frame_end) {
+    std::vector<std::string> lines = LinesFrom(bulletin, frame_end);
+    lines.erase(std::find(lines.begin(), lines.end(), ""), lines.end());
+    return lines;
+  };
+  return {rows(b.asc, kAscFrameEnd), rows(b.ans, kAnsFrameEnd), rows(b.avt, kAvtFrameEnd)};
 }
 
 // The callers of a day as the BBS writes them, in logon order: every fifth

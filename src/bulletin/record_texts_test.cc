@@ -18,18 +18,6 @@ std::string Blanked(std::string text) {
   return text;
 }
 
-// The bulletins' lines after their frames: the caller rows, statistics and
-// mail lines, each without its CR LF.
-std::vector<std::string> LinesAfterFrame(const std::string& bulletin, size_t frame) {
-  std::vector<std::string> lines;
-  for (size_t at = frame, end; at < bulletin.size(); at = end + 2) {
-    end = bulletin.find("\r\n", at);
-    if (end == std::string::npos) break;
-    lines.push_back(bulletin.substr(at, end - at));
-  }
-  return lines;
-}
-
 struct Texts {
   std::string name, city, speed, time, system, second;
 };
@@ -74,10 +62,12 @@ TEST(RecordTextsTest, ControlBytesAreBlanksAndCodesStay) {
     EXPECT_EQ(b, BulletinsWith(blanked, current));
     struct Form {
       const std::string& bytes;
-      size_t frame;
+      size_t frame_end;
     };
-    for (const Form& f : {Form{b.asc, 2 + 480}, Form{b.ans, 878 + 2}, Form{b.avt, 305 + 2}}) {
-      const std::vector<std::string> lines = LinesAfterFrame(f.bytes, f.frame);
+    for (const Form& f : {Form{b.asc, kAscFrameEnd}, Form{b.ans, kAnsFrameEnd},
+                          Form{b.avt, kAvtFrameEnd}}) {
+      // The caller rows, statistics and mail lines.
+      const std::vector<std::string> lines = LinesFrom(f.bytes, f.frame_end);
       ASSERT_GE(lines.size(), 6u);
       for (const std::string& line : lines)
         for (char c : line)
