@@ -58,23 +58,6 @@ void InformRead(CheckReport& report, const std::string& label, const std::string
   Inform(report, "read " + label + ": " + AbsolutePath(MapPath(dos_name)) + ": " + state);
 }
 
-// The lines of the older layout, which /U converts.
-constexpr int kOlderSettingCount = 12;
-
-// Whether the settings file ends right after line `last`.
-bool EndsAfterLine(int last) {
-  TextFile file;
-  OpenSettingsFile(file);
-  for (int line = 1; line < last; ++line) file.ReadWholeLine();
-  bool ends = false;
-  if (!file.AtEnd()) {
-    file.ReadWholeLine();
-    ends = file.AtEnd();
-  }
-  file.Close();
-  return ends;
-}
-
 // The settings file: there, readable and of this layout, or the finding
 // that stops the check.
 bool CheckSettingsFile(CheckReport& report) {
@@ -88,7 +71,7 @@ bool CheckSettingsFile(CheckReport& report) {
   if (readable) {
     InformRead(report, std::string(kSettingsFileName), std::string(kSettingsFileName), "there");
     bool older = false;
-    if (!Step(report, "read ", [&] { older = EndsAfterLine(kOlderSettingCount); })) return false;
+    if (!Step(report, "read ", [&] { older = SettingsFileOfOlderLayout(); })) return false;
     if (!older) return true;
     Find(report, "read " + std::string(kSettingsFileName) + ": " +
                      AbsolutePath(MapPath(std::string(kSettingsFileName))) + ": " +
