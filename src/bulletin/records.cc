@@ -41,9 +41,11 @@ void ShortString(const uint8_t* record, StringField field, FieldText<N>& into) {
   const uint8_t* p = record + field.offset;
   into.length = static_cast<uint8_t>(std::min<size_t>(p[0], field.span - 1));
   std::memcpy(into.chars, p + 1, N - 1);
-  for (size_t i = 0; i < into.length; ++i) {
-    const unsigned char c = static_cast<unsigned char>(into.chars[i]);
-    if (c < 0x20 || c == 0x7F) into.chars[i] = ' ';
+  // The whole room, a fixed count the compiler turns into a few vector
+  // steps; the bytes past the length are never shown anyway.
+  for (char& c : into.chars) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    c = u < 0x20 || u == 0x7F ? ' ' : c;
   }
 }
 
