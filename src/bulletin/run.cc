@@ -63,6 +63,8 @@ void OpenBbsFiles(RunState& run, RecordsChoice records) {
       NoteForStandardError(NeitherToldNote(run.laston_bytes, run.history_bytes));
     return;
   }
+  // The early layouts told by the sizes are what a run has always read,
+  // and need no word.
   auto plain = [](const FileLayout& f) {
     return f.layout == RecordLayout::k1993 &&
            (f.basis == LayoutBasis::kSize || f.basis == LayoutBasis::kOtherFile);

@@ -218,6 +218,7 @@ bool CheckBbsFiles(CheckReport& report, RunState& run, RecordsChoice records) {
     });
   }
   Probe &laston = probes[0], &history = probes[1];
+  const bool both = laston.open && history.open;
   const BbsLayouts layouts =
       SettleLayouts(records, laston.own, history.own, laston.bytes, history.bytes);
   const FileLayout* settled[] = {&layouts.laston, &layouts.history};
@@ -232,14 +233,12 @@ bool CheckBbsFiles(CheckReport& report, RunState& run, RecordsChoice records) {
     InformRead(report, label, p.name, "there, " + Records(p.bytes, size));
   }
   InformSpelling(report, run.settings, kDataDirLine, {laston.name, history.name});
-  if (laston.open && history.open)
-    Inform(report, "layout: " + LayoutsText(layouts));
+  if (both) Inform(report, "layout: " + LayoutsText(layouts));
   for (size_t i = 0; i < std::size(probes); ++i) {
     const Probe& p = probes[i];
     const std::string file(p.which == BbsFile::kLastOn ? kLastOnFileName : kHistoryFileName);
     if (!p.open) continue;
-    if (!(laston.open && history.open))
-      Inform(report, "layout: " + file + ": " + FileLayoutText(p.which, *settled[i]));
+    if (!both) Inform(report, "layout: " + file + ": " + FileLayoutText(p.which, *settled[i]));
     if (records == RecordsChoice::kAuto || p.own.basis == LayoutBasis::kNeither ||
         p.own.layout == settled[i]->layout)
       continue;
@@ -248,7 +247,7 @@ bool CheckBbsFiles(CheckReport& report, RunState& run, RecordsChoice records) {
                                                         : "records are well formed only as ") +
                      RecordsOf(p.which, p.own.layout));
   }
-  if (!(laston.open && history.open)) return false;
+  if (!both) return false;
   if (NeitherTold(layouts) && history.bytes > 0)
     Find(report, NeitherToldNote(laston.bytes, history.bytes) +
                      ", or RORORIDO_RECORDS=1993 for the early ones; until then every run says "
