@@ -1,6 +1,6 @@
 // Fuzz target: the bulletin run, with its record readers and all three
 // writers, on arbitrary LASTON.DAT, HISTORY.DAT and LASTCALL.FD bytes (read
-// in the layout their sizes choose) and
+// in the layouts the files tell) and
 // arbitrary settings lines 3 to 14 (lines 1 and 2 keep the run inside the
 // scratch folder). The run ends well or with a run-time error of the BBS
 // files or the settings; every bulletin is then its old content or, after

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bulletin/run.h"
@@ -56,6 +57,21 @@ struct Bulletins {
   std::string asc, ans, avt;
   bool operator==(const Bulletins&) const = default;
 };
+
+// Where each bulletin's lines after its frame begin: after "@7" and the
+// plain frame, after each colour frame and its line end.
+constexpr size_t kAscFrameEnd = 2 + 480;
+constexpr size_t kAnsFrameEnd = 878 + 2;
+constexpr size_t kAvtFrameEnd = 305 + 2;
+
+// A bulletin's lines from `start` on, each without its CR LF.
+inline std::vector<std::string> LinesFrom(std::string_view bulletin, size_t start) {
+  std::vector<std::string> lines;
+  size_t end;
+  for (size_t at = start; (end = bulletin.find("\r\n", at)) != std::string_view::npos; at = end + 2)
+    lines.emplace_back(bulletin.substr(at, end - at));
+  return lines;
+}
 
 inline Bulletins ReadBulletins(const std::string& base = "MISC/LOGON1") {
   return {ReadFileBytes(base + ".ASC"), ReadFileBytes(base + ".ANS"),

@@ -2,6 +2,7 @@
 #include "testing/record_builder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 
 namespace {
@@ -97,6 +98,32 @@ std::string LastOn120File(const std::vector<LastOn120>& records) {
 }
 std::string History120File(const std::vector<HistoryRecord>& records) {
   return Concatenated(records, History120Bytes);
+}
+
+std::string DatedHistoryFile(const std::vector<HistoryRecord>& days, RecordLayout layout,
+                             int32_t first_day) {
+  std::string out;
+  for (size_t i = 0; i < days.size(); ++i) {
+    const int32_t day = first_day + static_cast<int32_t>(i);
+    if (layout == RecordLayout::k120) {
+      std::string record = History120Bytes(days[i], 0);
+      PutI32(record, kHistory120Date, day * 86400);
+      out += record;
+      continue;
+    }
+    // The civil date of the day number (the civil_from_days algorithm).
+    const int32_t z = day + 719468, era = z / 146097, doe = z - era * 146097;
+    const int32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100), mp = (5 * doy + 2) / 153;
+    const int32_t d = doy - (153 * mp + 2) / 5 + 1, m = mp < 10 ? mp + 3 : mp - 9;
+    const int32_t y = yoe + era * 400 + (m <= 2);
+    char date[40];
+    std::snprintf(date, sizeof date, "%02d/%02d/%02d", m, d, y % 100);
+    std::string record = HistoryBytes(days[i], 0);
+    PutString(record, kHistoryDate, date);
+    out += record;
+  }
+  return out;
 }
 
 std::string SettingsFile(const std::vector<std::string>& lines) {

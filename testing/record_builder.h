@@ -49,6 +49,13 @@ std::string History120Bytes(const HistoryRecord& record, uint8_t filler = 0xEE);
 std::string LastOn120File(const std::vector<LastOn120>& records);
 std::string History120File(const std::vector<HistoryRecord>& records);
 
+// Days of HISTORY.DAT as the BBS writes them: each dated, the first on day
+// `first_day` after 1 January 1970 and each after it the next, every byte
+// the decoders ignore 0; in the early layout the date is "mm/dd/yy", in
+// the 1.20 layout the seconds of its midnight.
+std::string DatedHistoryFile(const std::vector<HistoryRecord>& days, RecordLayout layout,
+                             int32_t first_day = 19675);
+
 // Each line followed by CR LF.
 std::string SettingsFile(const std::vector<std::string>& lines);
 // The fourteen values in file order, and the file that holds them.

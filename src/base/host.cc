@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -21,6 +22,15 @@ constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 int RealOpenAt(int dir, const char* name, int flags, mode_t mode) {
   return ::openat(dir, name, flags, mode);
+}
+
+int RealQuotactlFd(int fd, int cmd, int id, void* addr) {
+#ifdef SYS_quotactl_fd
+  return static_cast<int>(::syscall(SYS_quotactl_fd, fd, cmd, id, addr));
+#else
+  errno = ENOSYS;
+  return -1;
+#endif
 }
 
 template <typename F>
@@ -71,8 +81,11 @@ HostCalls RealHostCalls() {
   c.fgetxattr = ::fgetxattr;
   c.fsetxattr = ::fsetxattr;
   c.fremovexattr = ::fremovexattr;
+  c.fstatvfs = ::fstatvfs;
+  c.quotactl_fd = RealQuotactlFd;
   c.umask = ::umask;
   c.geteuid = ::geteuid;
+  c.getegid = ::getegid;
   c.getpid = ::getpid;
   return c;
 }
@@ -215,6 +228,18 @@ mode_t HostUmask() {
 }
 
 uid_t HostEuid() { return g_host.geteuid(); }
+gid_t HostEgid() { return g_host.getegid(); }
+
+int HostStatFileSystem(int fd, struct statvfs* st) {
+  return Retry([&] { return g_host.fstatvfs(fd, st); });
+}
+
+int HostQuota(int fd, int type, unsigned id, struct dqblk* quota) {
+  return Retry([&] {
+    return g_host.quotactl_fd(fd, static_cast<int>(QCMD(Q_GETQUOTA, type)), static_cast<int>(id),
+                              quota);
+  });
+}
 
 pid_t HostPid() { return g_host.getpid(); }
 

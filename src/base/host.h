@@ -7,7 +7,9 @@
 #pragma once
 
 #include <dirent.h>
+#include <sys/quota.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 #include <time.h>
 
@@ -45,9 +47,13 @@ struct HostCalls {
   ssize_t (*fgetxattr)(int fd, const char* name, void* value, size_t size);
   int (*fsetxattr)(int fd, const char* name, const void* value, size_t size, int flags);
   int (*fremovexattr)(int fd, const char* name);
+  int (*fstatvfs)(int fd, struct statvfs* st);
+  // quotactl_fd(2), which the C library does not wrap.
+  int (*quotactl_fd)(int fd, int cmd, int id, void* addr);
   // These cannot fail.
   mode_t (*umask)(mode_t mask);
   uid_t (*geteuid)();
+  gid_t (*getegid)();
   pid_t (*getpid)();
 };
 
@@ -81,6 +87,10 @@ ssize_t HostListAttributes(int fd, char* list, size_t size);
 ssize_t HostGetAttribute(int fd, const char* name, void* value, size_t size);
 int HostSetAttribute(int fd, const char* name, const void* value, size_t size);
 int HostRemoveAttribute(int fd, const char* name);
+int HostStatFileSystem(int fd, struct statvfs* st);
+// The quota (Q_GETQUOTA) of the user or group `id`, as `type` (USRQUOTA,
+// GRPQUOTA) says, on the file system of `fd`.
+int HostQuota(int fd, int type, unsigned id, struct dqblk* quota);
 int HostStatAt(int dir, const std::string& name, struct stat* st, int flags);
 // Follows links the kernel's way: only to choose an error code, never
 // before an open.
@@ -105,6 +115,7 @@ bool HostProcessGone(pid_t pid);
 std::string HostName();
 mode_t HostUmask();  // read without changing it
 uid_t HostEuid();
+gid_t HostEgid();
 pid_t HostPid();
 
 // Calls `each` with every name in the folder `dir` but "." and "..": 0, or

@@ -133,12 +133,12 @@ void WriteCallerRows(RunState& run, const RowForm& form, BulletinOut& out) {
     char* end = PutCallerRow(row.data(), codes, r);
     Put(out, std::string_view(row.data(), static_cast<size_t>(end - row.data())));
   };
-  if (run.layout == RecordLayout::k120) {
+  if (run.layouts.laston.layout == RecordLayout::k120) {
     for (const LastOnRecord& r : run.newest_callers) write(r);
     return;
   }
   for (int16_t i = run.CallerCount;; --i) {
-    ReadLastOn(run.laston, run.layout, run.CallerCount, i, run.last_on, run.laston_past_end_note);
+    ReadLastOn(run.laston, RecordLayout::k1993, run.CallerCount, i, run.last_on, run.layout_note);
     write(run.last_on);
     if (i == 0) break;
   }

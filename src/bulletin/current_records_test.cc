@@ -37,7 +37,7 @@ const std::vector<HistoryRecord> kDays = {{77, 7, 77, 7, 77, 7}, {38, 3, 7, 1, 1
 
 constexpr char kCurrentNote[] =
     "rororido: LASTON.DAT and HISTORY.DAT read as the 128- and 132-byte records of BBS versions "
-    "1.20 and later, by their sizes\n";
+    "1.20 and later, by LASTON.DAT's size\n";
 constexpr char kForcedNote[] =
     "rororido: LASTON.DAT and HISTORY.DAT read as the 128- and 132-byte records of BBS versions "
     "1.20 and later, as RORORIDO_RECORDS=1.20 asks\n";
@@ -258,7 +258,7 @@ TEST(CurrentRecordsTest, InvisibleCallersAreLeftOutAndTheOthersKeepTheirOrder) {
   }
 }
 
-TEST(CurrentRecordsTest, SizesThatFitBothLayoutsAreReadAsTheEarlyOnes) {
+TEST(CurrentRecordsTest, SizesThatFitBothLayoutsAreToldApartByTheRecords) {
   // 2944 bytes are 32 early records and 23 current ones; 1980 bytes are 44
   // early days and 15 current ones.
   std::vector<LastOnRecord> early_callers;
@@ -279,21 +279,23 @@ TEST(CurrentRecordsTest, SizesThatFitBothLayoutsAreReadAsTheEarlyOnes) {
   ASSERT_EQ(early.history.size(), 1980u);
   ASSERT_EQ(current.history.size(), 1980u);
 
-  for (const Files* files : {&early, &current}) {
-    SCOPED_TRACE(files == &early ? "early records" : "current records");
-    Outcome automatic = RunOver(*files, 6);
-    Outcome forced = RunOver(*files, 6, {"RORORIDO_RECORDS=1993"});
+  struct Case {
+    const Files* files;
+    const char* value;  // of RORORIDO_RECORDS that reads the same
+  };
+  for (const Case& c : {Case{&early, "1993"}, Case{&current, "1.20"}}) {
+    SCOPED_TRACE(c.value);
+    Outcome automatic = RunOver(*c.files, 6);
+    Outcome forced = RunOver(*c.files, 6, {std::string("RORORIDO_RECORDS=") + c.value});
     EXPECT_EQ(automatic.run.exit_code, 0) << automatic.run.err;
     EXPECT_EQ(automatic.run.err, "");
     EXPECT_EQ(automatic.bulletins, forced.bulletins);
     EXPECT_EQ(automatic.run.out, forced.run.out);
   }
-  // Asked for, the current layout reads the current records right.
-  Outcome asked = RunOver(current, 6, {"RORORIDO_RECORDS=1.20"});
+  // The current records give the bulletins of the early ones that say the
+  // same, and the early ones theirs.
   Outcome expected = RunOver(EarlyFiles(EarlyVisible(kCallers), kDays), 6);
-  EXPECT_EQ(asked.run.exit_code, 0) << asked.run.err;
-  EXPECT_EQ(asked.bulletins, expected.bulletins);
-  EXPECT_EQ(asked.run.err, "");
+  EXPECT_EQ(RunOver(current, 6).bulletins, expected.bulletins);
   EXPECT_EQ(FirstRows(RunOver(early, 6).bulletins).asc,
             "           1006   10:00 pm   Caller 6                Town                    2400\r\n");
 }
@@ -436,15 +438,22 @@ TEST(CurrentRecordsTest, RecordReadsKeepTheirRules) {
   }
 }
 
-// A current BBS's LASTON.DAT is empty every morning; beside a HISTORY.DAT
-// that fits both layouts the sizes read it as the early records, whose rows
-// then read past the end. The run says which variable to set, and only
-// when the sizes could not tell.
-TEST(CurrentRecordsTest, AnEarlyReadPastTheEndOfSizesThatFitBothNamesTheVariable) {
+// Where neither file tells its layout (an empty LASTON.DAT beside a
+// HISTORY.DAT that fits both whose days are not dated, say), both are read
+// as the early records and the run says so, naming the variable, however
+// it ends. A read past the end names the layouts where they are not the
+// early ones by their sizes.
+TEST(CurrentRecordsTest, WhereNeitherFileTellsItsLayoutTheRunNamesTheVariable) {
   constexpr char kHint[] =
       "rororido: LASTON.DAT and HISTORY.DAT read as the 92- and 45-byte records of early BBS "
       "versions, as their sizes fit both layouts; a BBS of version 1.20 or later should set "
       "RORORIDO_RECORDS=1.20\n";
+  constexpr char kByContent[] =
+      "rororido: LASTON.DAT and HISTORY.DAT read as the early 92- and 45-byte records, by "
+      "LASTON.DAT's content\n";
+  constexpr char kAsked[] =
+      "rororido: LASTON.DAT and HISTORY.DAT read as the early 92- and 45-byte records, as "
+      "RORORIDO_RECORDS=1993 asks\n";
   const std::string both_days = History120File(std::vector<HistoryRecord>(15, kDays[1]));
   const std::string early_days = HistoryFile(kDays);
   std::vector<LastOnRecord> early_callers(32, Early(kCallers[0]));
@@ -456,37 +465,97 @@ TEST(CurrentRecordsTest, AnEarlyReadPastTheEndOfSizesThatFitBothNamesTheVariable
     Files files;
     int caller_count;
     std::vector<std::string> env;
+    int code;
     const char* detail;  // the last line, after the scratch folder
-    bool hint;
+    const char* note;    // the line before it, or none
   };
   const Case cases[] = {
-      {"an empty LASTON.DAT, unset", {"", both_days}, 6, {}, "/DATA/LASTON.DAT is empty; "
-       "CallerCount 6 asks for record 6, the 7th\n", true},
-      {"empty", {"", both_days}, 0, {"RORORIDO_RECORDS="}, "/DATA/LASTON.DAT is empty; "
-       "CallerCount 0 asks for record 0, the 1st\n", true},
-      {"auto", {"", both_days}, 6, {"RORORIDO_RECORDS=auto"}, "/DATA/LASTON.DAT is empty; "
-       "CallerCount 6 asks for record 6, the 7th\n", true},
-      {"32 early callers, or 23 current ones", {both_callers, both_days}, 40, {},
-       "/DATA/LASTON.DAT holds 32 records; CallerCount 40 asks for record 40, the 41st\n", true},
-      {"early records asked for", {"", both_days}, 6, {"RORORIDO_RECORDS=1993"},
-       "/DATA/LASTON.DAT is empty; CallerCount 6 asks for record 6, the 7th\n", false},
-      {"a negative CallerCount", {"", both_days}, -1, {}, "/DATA/LASTON.DAT is empty; "
-       "CallerCount -1 asks for record -1, but the first record is record 0\n", false},
-      {"a HISTORY.DAT that fits only the early layout", {"", early_days}, 6, {},
-       "/DATA/LASTON.DAT is empty; CallerCount 6 asks for record 6, the 7th\n", false},
-      {"a partial early caller", {both_callers + "x", both_days}, 32, {},
+      {"an empty LASTON.DAT, unset", {"", both_days}, 6, {}, 100, "/DATA/LASTON.DAT is empty; "
+       "CallerCount 6 asks for record 6, the 7th\n", kHint},
+      {"empty", {"", both_days}, 0, {"RORORIDO_RECORDS="}, 100, "/DATA/LASTON.DAT is empty; "
+       "CallerCount 0 asks for record 0, the 1st\n", kHint},
+      {"auto", {"", both_days}, 6, {"RORORIDO_RECORDS=auto"}, 100, "/DATA/LASTON.DAT is empty; "
+       "CallerCount 6 asks for record 6, the 7th\n", kHint},
+      {"a negative CallerCount", {"", both_days}, -1, {}, 100, "/DATA/LASTON.DAT is empty; "
+       "CallerCount -1 asks for record -1, but the first record is record 0\n", kHint},
+      {"32 early callers, which their records tell", {both_callers, both_days}, 40, {}, 100,
+       "/DATA/LASTON.DAT holds 32 records; CallerCount 40 asks for record 40, the 41st\n",
+       kByContent},
+      {"early records asked for", {"", both_days}, 6, {"RORORIDO_RECORDS=1993"}, 100,
+       "/DATA/LASTON.DAT is empty; CallerCount 6 asks for record 6, the 7th\n", kAsked},
+      {"a HISTORY.DAT that fits only the early layout", {"", early_days}, 6, {}, 100,
+       "/DATA/LASTON.DAT is empty; CallerCount 6 asks for record 6, the 7th\n", nullptr},
+      {"a partial early caller", {both_callers + "x", both_days}, 32, {}, 100,
        "/DATA/LASTON.DAT holds 32 records and 1 byte left over (a record is 92 bytes); "
-       "CallerCount 32 asks for record 32, the 33rd\n", false},
+       "CallerCount 32 asks for record 32, the 33rd\n", kByContent},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Outcome o = RunOver(c.files, c.caller_count, c.env);
-    EXPECT_EQ(o.run.exit_code, 100);
+    EXPECT_EQ(o.run.exit_code, c.code);
     EXPECT_EQ(o.bulletins, kOldBulletins);
     EXPECT_TRUE(o.run.err.ends_with(c.detail)) << o.run.err;
     size_t lines = static_cast<size_t>(std::count(o.run.err.begin(), o.run.err.end(), '\n'));
-    EXPECT_EQ(lines, c.hint ? 2u : 1u) << o.run.err;
-    EXPECT_EQ(o.run.err.starts_with(kHint), c.hint) << o.run.err;
+    EXPECT_EQ(lines, c.note ? 2u : 1u) << o.run.err;
+    if (c.note) {
+      EXPECT_TRUE(o.run.err.starts_with(c.note)) << o.run.err;
+    }
+  }
+  // A run that goes well says it too: one line, and the bulletins of the
+  // early records.
+  const Files undated = {both_callers, both_days};
+  std::vector<LastOnRecord> odd(32, Early(kCallers[0]));
+  for (LastOnRecord& r : odd) r.time = "18h12";  // no time the BBS writes
+  const Files neither = {LastOnFile(odd), both_days};
+  Outcome told = RunOver(undated, 6);
+  EXPECT_EQ(told.run.exit_code, 0) << told.run.err;
+  EXPECT_EQ(told.run.err, "");
+  Outcome untold = RunOver(neither, 6);
+  EXPECT_EQ(untold.run.exit_code, 0) << untold.run.err;
+  EXPECT_EQ(untold.run.err, kHint);
+  EXPECT_EQ(untold.bulletins, RunOver(neither, 6, {"RORORIDO_RECORDS=1993"}).bulletins);
+}
+
+// The line that names the layouts stands before a read past the end of
+// LASTON.DAT or HISTORY.DAT, which it explains, and before nothing else: a
+// full disk, a bad number, a short mail file.
+TEST(CurrentRecordsTest, TheLayoutsLineStandsOnlyBeforeAReadPastTheirEnd) {
+  const Files files = CurrentFiles(kCallers, kDays);
+  Settings bad_number = TestSettings();
+  bad_number.CallerCount = "6x";
+  Settings mail = TestSettings();
+  mail.MailerDir = "MAILER";
+  struct Case {
+    const char* what;
+    Settings settings;
+    int caller_count;
+    long file_size_limit;
+    int code;
+    bool layouts;
+  };
+  const Case cases[] = {
+      {"a read past the end", TestSettings(), -1, -1, 100, true},
+      {"a bad number on line 11", bad_number, 6, -1, 106, false},
+      {"a file-size limit", TestSettings(), 6, 100, 101, false},
+      {"a mail file of one record", mail, 6, -1, 100, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    TestBbs bbs;
+    bbs.settings = c.settings;
+    if (c.settings.CallerCount == TestSettings().CallerCount)
+      bbs.settings.CallerCount = std::to_string(c.caller_count);
+    bbs.mail.resize(1);
+    bbs.Write();
+    WriteFileBytes("DATA/LASTON.DAT", files.laston);
+    WriteFileBytes("DATA/HISTORY.DAT", files.history);
+    BinaryRun run = RunBinary({.file_size_limit = c.file_size_limit});
+    EXPECT_EQ(run.exit_code, c.code) << run.err;
+    size_t lines = static_cast<size_t>(std::count(run.err.begin(), run.err.end(), '\n'));
+    EXPECT_EQ(lines, c.layouts ? 2u : 1u) << run.err;
+    EXPECT_EQ(run.err.starts_with("rororido: LASTON.DAT and HISTORY.DAT read as the 128-"), c.layouts)
+        << run.err;
   }
 }
 

@@ -34,12 +34,19 @@ static_assert(CopyFits<kLastOnCity.span>(kLastOn120City, kLastOn120Size));
 
 // The buffer's whole room is copied, a fixed size the compiler turns into a
 // few moves; the length keeps to the field's span, and the bytes past it
-// are never shown.
+// are never shown. A byte below 20h or 7Fh becomes a blank: the bulletins
+// go to every caller's terminal, and a caller's name must not command it.
 template <size_t N>
 void ShortString(const uint8_t* record, StringField field, FieldText<N>& into) {
   const uint8_t* p = record + field.offset;
   into.length = static_cast<uint8_t>(std::min<size_t>(p[0], field.span - 1));
   std::memcpy(into.chars, p + 1, N - 1);
+  // The whole room, a fixed count the compiler turns into a few vector
+  // steps; the bytes past the length are never shown anyway.
+  for (char& c : into.chars) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    c = u < 0x20 || u == 0x7F ? ' ' : c;
+  }
 }
 
 template <size_t N>
@@ -72,10 +79,71 @@ void ClockText(int32_t seconds, FieldText<N>& into) {
   into.length = 5;
 }
 
+void NoteIfAny(std::string_view note) {
+  if (!note.empty()) NoteForStandardError(std::string(note));
+}
+
 // A size that is a whole, non-zero number of records of `record`.
 bool Fits(int64_t bytes, size_t record) {
   return bytes > 0 && bytes % static_cast<int64_t>(record) == 0;
 }
+
+// "h:mm" or "hh:mm", seconds allowed, then "am" or "pm" (or "a", "p") with
+// or without a blank: the logon time as the early BBS writes it.
+bool IsClockText(std::string_view t) {
+  size_t i = 0;
+  // The number of the `n` digits at i, or -1.
+  auto number = [&](size_t n) {
+    int v = 0;
+    for (size_t end = i + n; i < end; ++i) {
+      if (i >= t.size() || t[i] < '0' || t[i] > '9') return -1;
+      v = v * 10 + (t[i] - '0');
+    }
+    return v;
+  };
+  auto take = [&](char c) {
+    bool there = i < t.size() && t[i] == c;
+    if (there) ++i;
+    return there;
+  };
+  int hours = number(t.size() > 1 && t[1] == ':' ? 1 : 2);
+  if (hours < 0 || !take(':')) return false;
+  int minutes = number(2);
+  if (minutes < 0 || minutes > 59) return false;
+  if (take(':')) {
+    int seconds = number(2);
+    if (seconds < 0 || seconds > 59) return false;
+  }
+  if (i == t.size()) return hours <= 23;
+  take(' ');
+  if (i == t.size() || ((t[i] | 0x20) != 'a' && (t[i] | 0x20) != 'p')) return false;
+  ++i;
+  if (i < t.size() && (t[i] | 0x20) == 'm') ++i;
+  return i == t.size() && hours <= 12;
+}
+
+// "mm/dd/yy" (or with "-"), the early history record's date.
+bool IsDateText(std::string_view t) {
+  if (t.size() != 8 || t[2] != t[5] || (t[2] != '/' && t[2] != '-')) return false;
+  for (size_t i : {0, 1, 3, 4, 6, 7})
+    if (t[i] < '0' || t[i] > '9') return false;
+  int month = (t[0] - '0') * 10 + (t[1] - '0'), day = (t[3] - '0') * 10 + (t[4] - '0');
+  return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+// A length byte within its field's span.
+bool LengthFits(const uint8_t* record, StringField field) {
+  return record[field.offset] <= field.span - 1;
+}
+
+std::string_view TextOf(const uint8_t* record, StringField field) {
+  return {reinterpret_cast<const char*>(record + field.offset + 1), record[field.offset]};
+}
+
+// A count of the BBS's day: never negative, and far below what four bytes
+// of text make when read as one.
+constexpr int32_t kCountBound = 1 << 28;
+bool CountFits(int32_t v) { return v >= 0 && v < kCountBound; }
 
 }  // namespace
 
@@ -96,6 +164,26 @@ bool SizesFitBothLayouts(int64_t laston_bytes, int64_t history_bytes) {
   };
   return both(laston_bytes, kLastOnSize, kLastOn120Size) &&
          both(history_bytes, kHistorySize, kHistory120Size);
+}
+
+bool LastOnWellFormed(const uint8_t* b, RecordLayout layout) {
+  if (layout == RecordLayout::k1993) {
+    return LengthFits(b, kLastOnName) && LengthFits(b, kLastOnCity) && LengthFits(b, kLastOnSpeed) &&
+           LengthFits(b, kLastOnTime) && IsClockText(TextOf(b, kLastOnTime));
+  }
+  int32_t logon = I32(b + kLastOn120Logon), logoff = I32(b + kLastOn120Logoff);
+  return LengthFits(b, kLastOn120Name) && LengthFits(b, kLastOn120City) &&
+         I32(b + kLastOn120Number) >= 0 && I32(b + kLastOn120UserId) >= 0 &&
+         CountFits(I32(b + kLastOn120Speed)) && logon > 0 && (logoff == 0 || logoff >= logon);
+}
+
+bool HistoryWellFormed(const uint8_t* b, RecordLayout layout) {
+  if (layout == RecordLayout::k1993)
+    return LengthFits(b, kHistoryDate) && IsDateText(TextOf(b, kHistoryDate));
+  if (I32(b + kHistory120Date) <= 0) return false;
+  for (size_t at : kHistory120CountOffsets)
+    if (!CountFits(I32(b + at))) return false;
+  return true;
 }
 
 void DecodeLastOn(const uint8_t* bytes, LastOnRecord& r) {
@@ -149,7 +237,7 @@ void ReadLastOn(RecordFile& laston, RecordLayout layout, int16_t caller_count, i
   if (!bytes) {
     std::string asks = "CallerCount " + std::to_string(caller_count) + " asks for ";
     if (index != caller_count) asks += "records " + std::to_string(caller_count) + " down to 0, and so for ";
-    if (!past_end_note.empty()) NoteForStandardError(std::string(past_end_note));
+    NoteIfAny(past_end_note);
     RunErrorPastEnd(laston, short_read, asks + RecordAsked(short_read.record));
   }
   if (layout == RecordLayout::k120)
@@ -159,10 +247,13 @@ void ReadLastOn(RecordFile& laston, RecordLayout layout, int16_t caller_count, i
 }
 
 void ReadNewestCallers(RecordFile& laston, int64_t file_bytes, int16_t caller_count,
-                       std::vector<LastOnRecord>& callers) {
+                       std::vector<LastOnRecord>& callers, std::string_view past_end_note,
+                       std::vector<int64_t>* records) {
   const std::string asks = "CallerCount " + std::to_string(caller_count) + " asks for ";
   callers.clear();
+  if (records) records->clear();
   if (caller_count < 0) {
+    NoteIfAny(past_end_note);
     ShortRead none{file_bytes, caller_count, kLastOn120Size, Where::current()};
     RunErrorPastEnd(laston, none, asks + "no caller at all; 0 asks for the newest one");
   }
@@ -179,13 +270,18 @@ void ReadNewestCallers(RecordFile& laston, int64_t file_bytes, int16_t caller_co
     laston.Seek(i);
     ShortRead short_read;
     const uint8_t* bytes = laston.ReadOrShortRead(short_read);
-    if (!bytes)
+    if (!bytes) {
+      NoteIfAny(past_end_note);
       RunErrorPastEnd(laston, short_read, asks + newest + ", and so for " + RecordAsked(i));
+    }
     DecodeLastOn120(bytes, r);
     // The BBS hides an invisible caller from its own lists too.
-    if (!r.invisible) callers.push_back(r);
+    if (r.invisible) continue;
+    callers.push_back(r);
+    if (records) records->push_back(i);
   }
   std::reverse(callers.begin(), callers.end());
+  if (records) std::reverse(records->begin(), records->end());
 }
 
 void ReadLastCall(RecordFile& lastcall, int16_t index, LastCallRecord& buffer) {
@@ -202,7 +298,8 @@ void ReadLastCall(RecordFile& lastcall, int16_t index, LastCallRecord& buffer) {
   DecodeLastCall(bytes, buffer);
 }
 
-HistoryRecord ReadTodayHistory(RecordFile& history, RecordLayout layout) {
+HistoryRecord ReadTodayHistory(RecordFile& history, RecordLayout layout,
+                               std::string_view past_end_note) {
   const int64_t record = static_cast<int64_t>(HistorySize(layout));
   int64_t size = history.SizeInBytes();
   int64_t whole = size / record;
@@ -215,6 +312,7 @@ HistoryRecord ReadTodayHistory(RecordFile& history, RecordLayout layout) {
   if (!bytes) {
     std::string asks = "today's statistics ask for its last record, ";
     asks += short_read.file_bytes > 0 ? RecordAsked(short_read.record) : "and there is none";
+    NoteIfAny(past_end_note);
     RunErrorPastEnd(history, short_read, asks);
   }
   HistoryRecord today =

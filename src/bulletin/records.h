@@ -1,14 +1,17 @@
 // The BBS's record files as the bulletin run reads them: LASTON.DAT (recent
 // callers), HISTORY.DAT (one record of counters per day, today's last) and
 // the mail front end's LASTCALL.FD. LASTON.DAT and HISTORY.DAT come in two
-// layouts, the early one and that of BBS versions 1.20 and later; one is
-// chosen per run and decoded into the same records, so the writers never
-// know which they came from. Only the fields the bulletins show are
-// decoded; the rest of each record is opaque.
+// layouts, the early one and that of BBS versions 1.20 and later; each
+// file's is chosen once per run (layouts.h) and decoded into the same
+// records, so the writers never know which they came from. Only the fields
+// the bulletins show are decoded, and those that tell the layouts apart
+// judged; the rest of each record is opaque.
 //
 // All integers are little-endian. A short string of span n is a length byte
 // L and L characters; a damaged L above n - 1 gives the n - 1 bytes after
-// the length byte, never bytes of the next field.
+// the length byte, never bytes of the next field. Every byte below 20h and
+// the byte 7Fh of a decoded text is a blank: no text from a record reaches
+// a caller's terminal as a command.
 //
 // LastOnRecord, early layout, 92 bytes:
 //   offset span  field
@@ -19,8 +22,9 @@
 //     80    11   logon time text, short string
 //     91     1   new-user flag: 1 is new, any other value is not
 //
-// HistoryRecord, early layout, 45 bytes (0-20, 27-28, 31-32, 37-44 unused):
+// HistoryRecord, early layout, 45 bytes (9-20, 27-28, 31-32, 37-44 unused):
 //   offset span  field (unsigned 16-bit counts of the day)
+//      0     9   the day's date, short string "mm/dd/yy" (only judged)
 //     21     2   calls
 //     23     2   new users
 //     25     2   posts
@@ -47,8 +51,9 @@
 //     90     1   invisible: any value but 0; the bulletins leave it out
 //     91    37   the call's counters and reserved bytes (unused)
 //
-// HistoryRecord, 1.20 layout, 132 bytes (0-7, 20-23, 28-31, 40-131 unused):
+// HistoryRecord, 1.20 layout, 132 bytes (4-7, 20-23, 28-31, 40-131 unused):
 //   offset span  field (signed 32-bit counts of the day)
+//      0     4   the day's date, above 0 (only judged)
 //      8     4   callers
 //     12     4   new users
 //     16     4   posts
@@ -93,10 +98,10 @@ constexpr size_t HistorySize(RecordLayout layout) {
   return layout == RecordLayout::k120 ? kHistory120Size : kHistorySize;
 }
 
-// The layout a run takes when none is asked for, from the two files' sizes
-// in bytes: 1.20 when one of them fits only that layout and neither fits
-// only the early one; the early layout in every other case, a damaged file
-// and one that fits both included.
+// The layout both files take where neither tells its own (layouts.h), from
+// their sizes in bytes: 1.20 when one of them fits only that layout and
+// neither fits only the early one; the early layout in every other case, a
+// damaged file and one that fits both included.
 RecordLayout LayoutOfSizes(int64_t laston_bytes, int64_t history_bytes);
 
 // True when the sizes cannot tell the layouts apart: each file is empty or
@@ -123,6 +128,8 @@ constexpr size_t kLastOn120Invisible = 90;
 constexpr size_t kLastOn120Node = 0;
 constexpr size_t kLastOn120UserId = 73;
 constexpr size_t kLastOn120Logoff = 85;
+constexpr StringField kHistoryDate{0, 9};
+constexpr size_t kHistory120Date = 0;
 constexpr StringField kLastCallSystem{0, 31};
 constexpr StringField kLastCallSecond{31, 41};
 
@@ -190,6 +197,13 @@ struct LastCallRecord {
   uint16_t point = 0;
 };
 
+// Whether one record's bytes are well formed in a layout, as the BBS writes
+// them: length bytes within their spans, numbers, dates and times in
+// range, the early logon time shaped as the BBS writes it. The texts of
+// names and places never count: a caller chooses them.
+bool LastOnWellFormed(const uint8_t* bytes, RecordLayout layout);
+bool HistoryWellFormed(const uint8_t* bytes, RecordLayout layout);
+
 // Decoders over one whole record's bytes, into a buffer that is reused
 // from record to record.
 void DecodeLastOn(const uint8_t* bytes, LastOnRecord& into);
@@ -214,13 +228,17 @@ void ReadLastOn(RecordFile& laston, RecordLayout layout, int16_t caller_count, i
 // its size when opened, so that a caller appended since is not read.
 // Invisible records are passed over and do not count; fewer visible records
 // give fewer callers, none included. A negative CallerCount, and a partial
-// last record, are run-time error 100.
+// last record, are run-time error 100. `records`, when given, gets each
+// caller's record, from 0.
 void ReadNewestCallers(RecordFile& laston, int64_t file_bytes, int16_t caller_count,
-                       std::vector<LastOnRecord>& callers);
+                       std::vector<LastOnRecord>& callers, std::string_view past_end_note = {},
+                       std::vector<int64_t>* records = nullptr);
 void ReadLastCall(RecordFile& lastcall, int16_t index, LastCallRecord& buffer);
 
 // The last record of the open HISTORY.DAT, which is then closed. Reads that
 // record only: an empty file, or one whose size is not a whole number of
 // records, fails with 100 as a scan of every record would; its message
-// says that today's statistics asked for it.
-HistoryRecord ReadTodayHistory(RecordFile& history, RecordLayout layout);
+// says that today's statistics asked for it, after `past_end_note` as
+// ReadLastOn has it.
+HistoryRecord ReadTodayHistory(RecordFile& history, RecordLayout layout,
+                               std::string_view past_end_note = {});

@@ -37,15 +37,9 @@ void ReadRemainingSettings(RunState& run) {
   ReadSettingLines(file, kCallerCountLine + 1, kSettingCount, run.settings);
 }
 
-std::string LayoutReason(RecordsChoice records) {
-  if (records == RecordsChoice::kAuto) return "by their sizes";
-  return std::string("as ") + kRecordsVariable + (records == RecordsChoice::k120 ? "=1.20" : "=1993") +
-         " asks";
-}
-
-// Auto decides from the sizes of the files as opened, before any record is
-// read; the files stay open as they were, so that those sizes are of the
-// files read even when the BBS makes LASTON.DAT anew meanwhile.
+// Auto judges the files as opened, before any record is read for the
+// bulletins; the files stay open as they were, so that their sizes are of
+// the files read even when the BBS makes LASTON.DAT anew meanwhile.
 void OpenBbsFiles(RunState& run, RecordsChoice records) {
   run.laston.Assign(InDirectory(run.settings.DataDir, kLastOnFileName), SettingLabel(kDataDirLine));
   run.history.Assign(InDirectory(run.settings.DataDir, kHistoryFileName), SettingLabel(kDataDirLine));
@@ -53,39 +47,35 @@ void OpenBbsFiles(RunState& run, RecordsChoice records) {
   run.history.Open(kHistorySize);
   run.laston_bytes = run.laston.SizeInBytes();
   run.history_bytes = run.history.SizeInBytes();
-  run.layout = records == RecordsChoice::k120    ? RecordLayout::k120
-               : records == RecordsChoice::k1993 ? RecordLayout::k1993
-                                                 : LayoutOfSizes(run.laston_bytes, run.history_bytes);
-  run.laston.UseRecordSize(LastOnSize(run.layout));
-  run.history.UseRecordSize(HistorySize(run.layout));
-  if (run.layout == RecordLayout::k120) {
-    NoteIfRunFails("LASTON.DAT and HISTORY.DAT read as the 128- and 132-byte records of "
-                   "BBS versions 1.20 and later, " + LayoutReason(records));
+  FileLayout laston_own, history_own;
+  if (records == RecordsChoice::kAuto) {
+    laston_own = OwnLayout(run.laston, BbsFile::kLastOn, run.laston_bytes);
+    history_own = OwnLayout(run.history, BbsFile::kHistory, run.history_bytes);
   }
+  const BbsLayouts& l = run.layouts =
+      SettleLayouts(records, laston_own, history_own, run.laston_bytes, run.history_bytes);
+  run.laston.UseRecordSize(LastOnSize(l.laston.layout));
+  run.history.UseRecordSize(HistorySize(l.history.layout));
+  run.layout_note.clear();
+  if (NeitherTold(l)) {
+    // An empty HISTORY.DAT fails alike in either layout.
+    if (run.history_bytes > 0)
+      NoteForStandardError(NeitherToldNote(run.laston_bytes, run.history_bytes));
+    return;
+  }
+  // The early layouts told by the sizes are what a run has always read,
+  // and need no word.
+  auto plain = [](const FileLayout& f) {
+    return f.layout == RecordLayout::k1993 &&
+           (f.basis == LayoutBasis::kSize || f.basis == LayoutBasis::kOtherFile);
+  };
+  if (!plain(l.laston) || !plain(l.history)) run.layout_note = LayoutsNote(l);
 }
 
-namespace {
-
-// A current BBS empties LASTON.DAT every day, and the size rule reads an
-// empty one beside a HISTORY.DAT that fits both as the early records: when
-// the rows then read past the end, the sysop learns what to set.
-std::string PastEndNote(const RunState& run, RecordsChoice records) {
-  if (records != RecordsChoice::kAuto || run.layout != RecordLayout::k1993 ||
-      run.CallerCount < 0 || !SizesFitBothLayouts(run.laston_bytes, run.history_bytes))
-    return "";
-  return std::string("LASTON.DAT and HISTORY.DAT read as the 92- and 45-byte records of early "
-                     "BBS versions, as their sizes fit both layouts; a BBS of version 1.20 or "
-                     "later should set ") +
-         kRecordsVariable + "=1.20";
-}
-
-}  // namespace
-
-void ReadCallers(RunState& run, RecordsChoice records) {
-  if (run.layout == RecordLayout::k120)
-    ReadNewestCallers(run.laston, run.laston_bytes, run.CallerCount, run.newest_callers);
-  else
-    run.laston_past_end_note = PastEndNote(run, records);
+void ReadCallers(RunState& run) {
+  if (run.layouts.laston.layout == RecordLayout::k120)
+    ReadNewestCallers(run.laston, run.laston_bytes, run.CallerCount, run.newest_callers,
+                      run.layout_note);
 }
 
 namespace {
@@ -146,7 +136,7 @@ void RunBulletins(RecordsChoice records) {
 
   std::string laston_path = InDirectory(s.DataDir, kLastOnFileName);
   OpenBbsFiles(run, records);
-  run.today = ReadTodayHistory(run.history, run.layout);
+  run.today = ReadTodayHistory(run.history, run.layouts.history.layout, run.layout_note);
 
   ShowBanner();
   SetColor(140);
@@ -157,7 +147,7 @@ void RunBulletins(RecordsChoice records) {
 
   ReadRemainingSettings(run);
   PrepareMailFile(run);
-  ReadCallers(run, records);
+  ReadCallers(run);
 
   MoveCursor(1, 4);
   SetColor(15);

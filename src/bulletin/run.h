@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bulletin/layouts.h"
 #include "bulletin/records.h"
 #include "bulletin/records_choice.h"
 #include "files/files.h"
@@ -22,11 +23,11 @@ struct RunState {
 
   TextFile settings_file;
   TextFile bulletins[3];  // .ASC, .ANS, .AVT
-  RecordLayout layout = RecordLayout::k1993;  // of LASTON.DAT and HISTORY.DAT
+  BbsLayouts layouts;  // of LASTON.DAT and HISTORY.DAT, each its own
   RecordFile laston;
   RecordFile history;
   RecordFile lastcall;  // assigned only when mail lines are wanted
-  // LASTON.DAT's size when opened, which the layout's choice looked at and
+  // LASTON.DAT's size when opened, which the layouts' choice looked at and
   // where the callers of the 1.20 layout end.
   int64_t laston_bytes = 0;
   int64_t history_bytes = 0;
@@ -35,8 +36,10 @@ struct RunState {
   // the 1.20 layout's rows are read once, for all three.
   LastOnRecord last_on;
   std::vector<LastOnRecord> newest_callers;
-  // One more line on standard error should the early rows read past the end.
-  std::string laston_past_end_note;
+  // One more line on standard error should a read of LASTON.DAT or
+  // HISTORY.DAT go past the end: how their layouts were told, where that
+  // is not the early layouts by their sizes.
+  std::string layout_note;
   LastCallRecord last_call;
   HistoryRecord today;
 };
@@ -50,13 +53,11 @@ bool IsNoMailer(const std::string& value);  // "NO", "nO", "no" or "No"
 // The steps of the run that the check takes too, in the run's order after
 // lines 1 and 2 of the settings are read:
 // LASTON.DAT, then HISTORY.DAT in DataDir, each opened with the record
-// size of the layout, which holds for the whole run. Auto decides from the
-// sizes of the files as first opened, before any record is read; a layout
-// other than the early one is named on standard error.
+// size of its layout, which holds for the whole run. Auto lets each file
+// tell its layout from its size or records as first opened (layouts.h);
+// where neither tells and HISTORY.DAT is not empty, standard error says so
+// and names RORORIDO_RECORDS, however the run ends.
 void OpenBbsFiles(RunState& run, RecordsChoice records);
-// How the layout was chosen: "by their sizes", "as RORORIDO_RECORDS=1.20
-// asks".
-std::string LayoutReason(RecordsChoice records);
 // Lines 3 to 14 of the open settings file; K by the number read and the
 // skip of the rest of its line.
 void ReadRemainingSettings(RunState& run);
@@ -65,12 +66,13 @@ void PrepareMailFile(RunState& run);
 
 // The callers the rows show: the 1.20 layout's newest visible callers, read
 // once for all three bulletins; the early layout reads its rows as it
-// writes them, and here learns what to add should they read past the end.
-void ReadCallers(RunState& run, RecordsChoice records);
+// writes them.
+void ReadCallers(RunState& run);
 
 // Ends the process with exit code 0, or through RunError. A bulletin it did
 // not finish keeps its previous content. The record layouts are chosen once,
 // when LASTON.DAT and HISTORY.DAT are opened; a run that went well writes
-// nothing on standard error, and one that failed names a layout other than
-// the early one there, or says when the sizes could not tell them apart.
+// nothing on standard error but where neither file told its layout, and
+// one that read past the end of either names their layouts there, unless
+// they are the early ones by their sizes.
 [[noreturn]] void RunBulletins(RecordsChoice records = RecordsChoice::kAuto);

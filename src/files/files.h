@@ -1,9 +1,9 @@
 // The file layer: DOS-style names mapped onto host paths, text files read
 // line by line and written by whole-file replacement, fixed-size record
-// files opened read-only, whole files read, the existence test, and the
-// recovery of rewrites in place that were cut short (RecoveryFor). Every
-// failure ends the process through RunError, naming the file; `where` is
-// the caller's place.
+// files opened read-only, whole files read, the existence test, the
+// recovery of rewrites in place that were cut short (RecoveryFor) and the
+// room a replacement needs (room.h). Every failure ends the process through
+// RunError, naming the file; `where` is the caller's place.
 #pragma once
 
 #include "base/run_error.h"
@@ -11,5 +11,6 @@
 #include "files/record.h"
 #include "files/recovery.h"
 #include "files/replacement.h"
+#include "files/room.h"
 #include "files/text.h"
 #include "files/whole.h"

@@ -293,6 +293,15 @@ int RecoverForReading(const WalkedPath& w, int fd, const std::string& path, off_
   return f.fd.Release();
 }
 
+// As Create chooses it.
+RecoveryPlace RecoveryPlaceFor(const std::string& target_folder) {
+  RecoveryPlace place;
+  place.header_bytes = static_cast<int64_t>(kHeaderSize);
+  place.folder = HostAccessAt(AT_FDCWD, target_folder, W_OK | X_OK) == 0 ? target_folder
+                                                                          : TemporaryFolder();
+  return place;
+}
+
 RecoveryFile::~RecoveryFile() {
   if (fd_ >= 0) HostClose(fd_);
   if (!name_.empty() && (!touched_ || whole_)) HostUnlinkAt(dir_, name_.c_str());

@@ -39,6 +39,17 @@ struct RecoveryStatus {
 // followed has nothing waiting). For a check of the installation.
 RecoveryStatus RecoveryFor(std::string_view dos_name);
 
+// Where a rewrite in place of a file in `target_folder` (a host path) would
+// keep its recovery file, and what that file holds besides the new content:
+// its header, and the old content where it must keep that too. For a check
+// of the room a rewrite needs; nothing is opened.
+struct RecoveryPlace {
+  std::string folder;
+  int64_t header_bytes = 0;
+  bool keeps_old = false;
+};
+RecoveryPlace RecoveryPlaceFor(const std::string& target_folder);
+
 // Marks this command as one that writes files: its reads of the program's
 // own files finish an interrupted rewrite first, where the file can be
 // written, instead of reading around it.

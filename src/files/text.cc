@@ -127,6 +127,10 @@ void TextFile::SkipLine(Where where) {
   Labelled(label_, [&] { Reading(where).SkipLine(where); });
 }
 
+bool TextFile::AtEnd(Where where) {
+  return Labelled(label_, [&] { return Reading(where).AtEnd(where); });
+}
+
 std::string TextFile::ReadWholeLine(Where where) {
   std::string line = ReadLine(where);
   SkipLine(where);

@@ -53,6 +53,8 @@ class TextFile {
   // For a file open for reading: the line its byte 1A stands on once a
   // read has met it, else 0.
   int EndMarkLine() const;
+  // True once nothing is left to read: the end of the file or its 1A.
+  bool AtEnd(Where where = Where::current());
 
   void Write(std::string_view text, Where where = Where::current());
   void WriteInt(int32_t value, Where where = Where::current());

@@ -141,6 +141,8 @@ int TextReader::PeekOr(const Where* where) {
   return buf_[pos_];
 }
 
+bool TextReader::AtEnd(Where where) { return Peek(where) < 0; }
+
 std::string TextReader::ReadLine(Where where) {
   std::string line;
   for (int c; line.size() < kShortStringMax && (c = Peek(where)) >= 0 && !IsLineEnd(c);) {

@@ -38,6 +38,8 @@ class TextReader {
   // and, when the skip passed line ends, the line of the token, each as it
   // stands in the file (at most 255 bytes).
   int32_t ReadNumber(Where where);
+  // True once nothing is left to read: the end of the file or its 1A.
+  bool AtEnd(Where where);
   void Close(Where where);
 
   const std::string& Path() const { return path_; }

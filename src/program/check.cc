@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <new>
+#include <optional>
 #include <string_view>
 
 #include "base/host.h"
@@ -56,7 +58,6 @@ void InformRead(CheckReport& report, const std::string& label, const std::string
   Inform(report, "read " + label + ": " + AbsolutePath(MapPath(dos_name)) + ": " + state);
 }
 
-// The settings file: there and readable, or the finding that stops the check.
 // The byte 1A ends the settings file for every reader: each setting after
 // it reads as empty, and the editor's next save writes them so.
 void CheckEndMark(CheckReport& report) {
@@ -79,6 +80,8 @@ void CheckEndMark(CheckReport& report) {
   Find(report, SettingLabel(line) + ": the byte 1A ends the file here: " + lost + " as empty");
 }
 
+// The settings file: there, readable and of this layout, or the finding
+// that stops the check.
 bool CheckSettingsFile(CheckReport& report) {
   std::string why;
   bool readable = false;
@@ -89,8 +92,18 @@ bool CheckSettingsFile(CheckReport& report) {
     return false;
   if (readable) {
     InformRead(report, std::string(kSettingsFileName), std::string(kSettingsFileName), "there");
-    CheckEndMark(report);
-    return true;
+    bool older = false;
+    if (!Step(report, "read ", [&] { older = SettingsFileOfOlderLayout(); })) return false;
+    if (!older) {
+      CheckEndMark(report);
+      return true;
+    }
+    Find(report, "read " + std::string(kSettingsFileName) + ": " +
+                     AbsolutePath(MapPath(std::string(kSettingsFileName))) + ": " +
+                     std::to_string(kOlderSettingCount) +
+                     " lines, as the older layout has; rororido /U converts it to the " +
+                     std::to_string(kSettingCount) + " lines of this one");
+    return false;
   }
   const std::string lead = "read " + std::string(kSettingsFileName) + ": ";
   if (why.empty()) Find(report, lead + MissingSettingsLine() + "; rororido /C creates it");
@@ -98,17 +111,40 @@ bool CheckSettingsFile(CheckReport& report) {
   return false;
 }
 
-// The three bulletins: every check the run makes before it writes.
-void CheckTargets(CheckReport& report, const Settings& s) {
-  const std::string label = SettingLabel(kBulletinNameLine);
-  for (const BulletinForm& form : kBulletinForms) {
-    std::string name = s.BulletinName + form.extension;
-    ReplacementTarget target;
-    if (Step(report, "write " + label + ": ",
-             [&] { target = CheckReplacement(name, Where::current()); }))
-      Inform(report, "write " + label + ": " + AbsolutePath(target.path) + ": " +
-                         (target.exists ? "there" : "not there yet; a run creates it"));
+// Where the files of a setting are spelled otherwise on disk than the
+// setting spells them (MISC there, Misc on disk): the program finds them,
+// but a systemd unit's paths must spell them as the disk does. One line.
+void InformSpelling(CheckReport& report, const Settings& s, int line,
+                    const std::vector<std::string>& dos_names) {
+  std::string differ;
+  for (const std::string& name : dos_names) {
+    std::string on_disk = AbsolutePath(MapPath(name));
+    if (on_disk != AbsolutePath(DosToHostPath(name))) differ += (differ.empty() ? "" : ", ") + on_disk;
   }
+  if (differ.empty()) return;
+  Inform(report, "spelled otherwise on disk: " + SettingLabel(line) + " \"" +
+                     s.*kSettingFields[line - 1] + "\": " + differ +
+                     "; a systemd unit's ReadWritePaths= and PathChanged= need the spelling on disk");
+}
+
+// The three bulletins: every check the run makes before it writes, and
+// what each target is, for the room its replacement needs.
+void CheckTargets(CheckReport& report, const Settings& s,
+                  std::optional<ReplacementTarget> (&targets)[std::size(kBulletinForms)]) {
+  const std::string label = SettingLabel(kBulletinNameLine);
+  std::vector<std::string> names;
+  for (size_t i = 0; i < std::size(kBulletinForms); ++i) {
+    std::string name = s.BulletinName + kBulletinForms[i].extension;
+    names.push_back(name);
+    ReplacementTarget target;
+    if (!Step(report, "write " + label + ": ",
+              [&] { target = CheckReplacement(name, Where::current()); }))
+      continue;
+    Inform(report, "write " + label + ": " + AbsolutePath(target.path) + ": " +
+                       (target.exists ? "there" : "not there yet; a run creates it"));
+    targets[i] = target;
+  }
+  InformSpelling(report, s, kBulletinNameLine, names);
 }
 
 bool IsColourText(const std::string& value) {
@@ -148,7 +184,7 @@ void CheckValues(CheckReport& report, const RunState& run) {
 // CallerCount against the callers of an early-layout LASTON.DAT, whose
 // records K down to 0 must all be there.
 bool CheckCallerCount(CheckReport& report, const RunState& run) {
-  if (run.layout != RecordLayout::k1993) return true;
+  if (run.layouts.laston.layout != RecordLayout::k1993) return true;
   int64_t callers = run.laston_bytes / static_cast<int64_t>(kLastOnSize);
   if (run.CallerCount >= 0 && run.CallerCount < callers) return true;
   Find(report, SettingLabel(kCallerCountLine) + ": " + std::to_string(run.CallerCount) +
@@ -159,65 +195,203 @@ bool CheckCallerCount(CheckReport& report, const RunState& run) {
 }
 
 // Each bulletin as the run would write it, rendered as a caller's screen;
-// the preview's warnings are findings.
-void CheckRows(CheckReport& report, RunState& run) {
-  for (const BulletinForm& form : kBulletinForms) {
+// the preview's warnings are findings. Gives each bulletin's size, -1 for
+// one not written.
+void CheckRows(CheckReport& report, RunState& run, int64_t (&sizes)[std::size(kBulletinForms)]) {
+  for (size_t i = 0; i < std::size(kBulletinForms); ++i) {
+    const BulletinForm& form = kBulletinForms[i];
     std::string body;
     BulletinOut out{.text = &body};
     if (!Step(report, "", [&] { WriteBulletin(run, form, out); })) return;
+    sizes[i] = static_cast<int64_t>(body.size());
     ShownBulletin shown{run.settings.BulletinName + form.extension,
                         RenderBulletin(body, IsAvatarName(form.extension))};
     for (std::string& warning : RowWarnings(shown)) Find(report, std::move(warning));
   }
 }
 
+// What a check found on its own, to be told in its place.
+void Tell(CheckReport& report, const CheckReport& part) {
+  report.lines.insert(report.lines.end(), part.lines.begin(), part.lines.end());
+  report.found = report.found || part.found;
+}
+
+// LASTON.DAT and HISTORY.DAT, each told on its own (its line, or what
+// keeps a run from opening it), then how their layouts are told; and
+// where RORORIDO_RECORDS asks for a layout that a file's size or records
+// say it does not hold, or neither file tells its own, that finding. True
+// when both can be opened: they are then open as the run opens them.
+bool CheckBbsFiles(CheckReport& report, RunState& run, RecordsChoice records) {
+  const std::string label = SettingLabel(kDataDirLine);
+  struct Probe {
+    BbsFile which;
+    std::string name;
+    CheckReport said;
+    bool open = false;
+    int64_t bytes = 0;
+    FileLayout own;
+  };
+  Probe probes[] = {{BbsFile::kLastOn, InDirectory(run.settings.DataDir, kLastOnFileName)},
+                    {BbsFile::kHistory, InDirectory(run.settings.DataDir, kHistoryFileName)}};
+  for (Probe& p : probes) {
+    RecordFile file;
+    file.Assign(p.name, label);
+    p.open = Step(p.said, "read ", [&] {
+      file.Open(1);
+      p.bytes = file.SizeInBytes();
+      p.own = OwnLayout(file, p.which, p.bytes);
+      file.Close();
+    });
+  }
+  Probe &laston = probes[0], &history = probes[1];
+  const bool both = laston.open && history.open;
+  const BbsLayouts layouts =
+      SettleLayouts(records, laston.own, history.own, laston.bytes, history.bytes);
+  const FileLayout* settled[] = {&layouts.laston, &layouts.history};
+  for (size_t i = 0; i < std::size(probes); ++i) {
+    const Probe& p = probes[i];
+    if (!p.open) {
+      Tell(report, p.said);
+      continue;
+    }
+    const size_t size = p.which == BbsFile::kLastOn ? LastOnSize(settled[i]->layout)
+                                                    : HistorySize(settled[i]->layout);
+    InformRead(report, label, p.name, "there, " + Records(p.bytes, size));
+  }
+  InformSpelling(report, run.settings, kDataDirLine, {laston.name, history.name});
+  if (both) Inform(report, "layout: " + LayoutsText(layouts));
+  for (size_t i = 0; i < std::size(probes); ++i) {
+    const Probe& p = probes[i];
+    const std::string file(p.which == BbsFile::kLastOn ? kLastOnFileName : kHistoryFileName);
+    if (!p.open) continue;
+    if (!both) Inform(report, "layout: " + file + ": " + FileLayoutText(p.which, *settled[i]));
+    if (records == RecordsChoice::kAuto || p.own.basis == LayoutBasis::kNeither ||
+        p.own.layout == settled[i]->layout)
+      continue;
+    Find(report, file + ": " + FileLayoutText(p.which, *settled[i]) + ", but its " +
+                     (p.own.basis == LayoutBasis::kSize ? "size fits only "
+                                                        : "records are well formed only as ") +
+                     RecordsOf(p.which, p.own.layout));
+  }
+  if (!both) return false;
+  if (NeitherTold(layouts) && history.bytes > 0)
+    Find(report, NeitherToldNote(laston.bytes, history.bytes) +
+                     ", or RORORIDO_RECORDS=1993 for the early ones; until then every run says "
+                     "so on standard error");
+  return Step(report, "read ", [&] {
+    OpenBbsFiles(run, records);
+    TakeNotes(false);  // the check has told the layouts itself
+  });
+}
+
+// Lines 3 to 14 of the settings, as the run reads them; a bad number on
+// line 11 names CallerCount, as every other setting is named.
+bool CheckRemainingSettings(CheckReport& report, RunState& run) {
+  return Step(report, "read ", [&] {
+    try {
+      ReadRemainingSettings(run);
+    } catch (RunErrorEnd& e) {
+      if (e.code == kBadNumber)
+        e.detail += "; " + SettingLabel(kCallerCountLine) +
+                    " must be a number: a run would fail with error 106";
+      throw;
+    }
+  });
+}
+
+// The BBS's own codes in a text a caller chose: "|" and two digits, "@"
+// and a letter, digit or "!". The bulletins keep them, and the BBS acts on
+// them for every caller who sees the rows.
+std::vector<std::string> CodesIn(std::string_view text) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  auto letter = [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
+  std::vector<std::string> codes;
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    const char next = text[i + 1];
+    if (text[i] == '|' && i + 2 < text.size() && digit(next) && digit(text[i + 2]))
+      codes.emplace_back(text.substr(i, 3));
+    else if (text[i] == '@' && (letter(next) || digit(next) || next == '!'))
+      codes.emplace_back(text.substr(i, 2));
+  }
+  return codes;
+}
+
+void FindCodes(CheckReport& report, int64_t record, const char* field, std::string_view text) {
+  const std::vector<std::string> codes = CodesIn(text);
+  if (codes.empty()) return;
+  std::string listed;
+  for (const std::string& code : codes) listed += (listed.empty() ? "" : " ") + code;
+  Find(report, std::string(kLastOnFileName) + " record " + std::to_string(record) + ": the " +
+                   field + " \"" + std::string(text) + "\" holds " + listed +
+                   ", codes the BBS acts on for every caller who sees the bulletins");
+}
+
+// Every caller the rows show, with the names and places that hold codes.
+void CheckCallerTexts(CheckReport& report, RunState& run) {
+  std::vector<LastOnRecord> callers;
+  std::vector<int64_t> records;
+  Step(report, "read ", [&] {
+    if (run.layouts.laston.layout == RecordLayout::k120) {
+      ReadNewestCallers(run.laston, run.laston_bytes, run.CallerCount, callers, {}, &records);
+      return;
+    }
+    for (int16_t i = run.CallerCount;; --i) {
+      callers.emplace_back();
+      records.push_back(i);
+      ReadLastOn(run.laston, RecordLayout::k1993, run.CallerCount, i, callers.back());
+      if (i == 0) break;
+    }
+  });
+  for (size_t i = 0; i < callers.size() && i < records.size(); ++i) {
+    FindCodes(report, records[i], "name", callers[i].name);
+    FindCodes(report, records[i], "place", callers[i].city);
+  }
+}
+
+// Room for each new bulletin where its replacement writes, in the order
+// the run writes them: the first that would not fit is the run's 101.
+void CheckRoom(CheckReport& report,
+               const std::optional<ReplacementTarget> (&targets)[std::size(kBulletinForms)],
+               const int64_t (&sizes)[std::size(kBulletinForms)]) {
+  for (size_t i = 0; i < std::size(kBulletinForms); ++i) {
+    if (!targets[i] || sizes[i] < 0) continue;
+    std::optional<RoomShortfall> shortfall = FindRoomShortfall(RoomToReplace(*targets[i], sizes[i]));
+    if (!shortfall) continue;
+    Find(report, "write " + SettingLabel(kBulletinNameLine) + ": " + AbsolutePath(targets[i]->path) +
+                     ": " + shortfall->what + (shortfall->files == 1 ? " needs " : " need ") +
+                     std::to_string(shortfall->needed) + " bytes in " +
+                     AbsolutePath(shortfall->folder) + ", where " +
+                     (shortfall->limit.empty()
+                          ? "its file system has " + std::to_string(shortfall->room) + " free"
+                          : shortfall->limit + " leaves " + std::to_string(shortfall->room)) +
+                     ": a run would fail with error 101");
+    return;
+  }
+}
+
 // The run's road up to its writers, each step checked; false where the
 // run would fail, so that the rest is not judged on a half-read run.
-bool CheckRun(CheckReport& report, RunState& run, RecordsChoice records) {
+bool CheckRun(CheckReport& report, RunState& run, RecordsChoice records,
+              std::optional<ReplacementTarget> (&targets)[std::size(kBulletinForms)]) {
   Settings& s = run.settings;
   if (!Step(report, "read ", [&] {
         OpenSettingsFile(run.settings_file);
         ReadSettingLines(run.settings_file, 1, 2, s);
       }))
     return false;
-  CheckTargets(report, s);
-  // Each BBS file on its own first, so that both are named.
-  const std::string data_label = SettingLabel(kDataDirLine);
-  const std::string data_files[] = {InDirectory(s.DataDir, kLastOnFileName),
-                                    InDirectory(s.DataDir, kHistoryFileName)};
-  bool bbs = true;
-  for (const std::string& name : data_files) {
-    RecordFile probe;
-    probe.Assign(name, data_label);
-    bbs = Step(report, "read ", [&] {
-            probe.Open(1);
-            probe.Close();
-          }) && bbs;
-  }
-  bool count_judged = false;
-  bbs = bbs && Step(report, "read ", [&] {
-          OpenBbsFiles(run, records);
-          TakeNotes(false);  // the layout gets its own line below
-        });
-  if (bbs) {
-    InformRead(report, data_label, data_files[0],
-               "there, " + Records(run.laston_bytes, LastOnSize(run.layout)));
-    InformRead(report, data_label, data_files[1],
-               "there, " + Records(run.history_bytes, HistorySize(run.layout)));
-    Inform(report, std::string("layout: ") +
-                       (run.layout == RecordLayout::k120
-                            ? "the 128- and 132-byte records of BBS versions 1.20 and later, "
-                            : "the early 92- and 45-byte records, ") +
-                       LayoutReason(records));
-    bool today = Step(report, "read ", [&] { run.today = ReadTodayHistory(run.history, run.layout); });
-    // LASTON.DAT's size is known: CallerCount is judged once it is read.
-    count_judged = true;
-    bbs = today;
-  }
-  // Lines 3 to 10 come before the number: judged even when it fails.
-  bool settings = Step(report, "read ", [&] { ReadRemainingSettings(run); });
+  // The rest of the settings next to their file, though the run reads them
+  // after the BBS files: what is wrong with them has nothing to do with
+  // those. Lines 3 to 10 come before the number: judged even when it fails.
+  bool settings = CheckRemainingSettings(report, run);
   PrepareMailFile(run);
   CheckValues(report, run);
+  CheckTargets(report, s, targets);
+  bool bbs = CheckBbsFiles(report, run, records);
+  // LASTON.DAT's size is known: CallerCount is judged once it is read.
+  const bool count_judged = bbs;
+  bbs = bbs && Step(report, "read ", [&] {
+          run.today = ReadTodayHistory(run.history, run.layouts.history.layout);
+        });
   if (run.MailLinesWanted) {
     int64_t bytes = 0;
     bool mail = Step(report, "read ", [&] {
@@ -228,11 +402,13 @@ bool CheckRun(CheckReport& report, RunState& run, RecordsChoice records) {
     if (mail)
       InformRead(report, SettingLabel(kMailerDirLine), run.LastCallPath,
                  "there, " + Records(bytes, kLastCallSize));
+    InformSpelling(report, s, kMailerDirLine, {run.LastCallPath});
     bbs = bbs && mail;
   }
   bool count = !(count_judged && settings) || CheckCallerCount(report, run);
   bool callers = !(count_judged && settings) ||
-                 Step(report, "read ", [&] { ReadCallers(run, records); });
+                 Step(report, "read ", [&] { ReadCallers(run); });
+  if (count_judged && settings && count && callers) CheckCallerTexts(report, run);
   return bbs && settings && count && callers;
 }
 
@@ -285,7 +461,12 @@ int RunCheck(const std::vector<std::string>& args) {
     RecordsChoice records = RecordsChoice::kAuto;
     Step(report, "", [&] { records = RecordsChoiceFromEnvironment(); });
     RunState run;
-    if (CheckSettingsFile(report) && CheckRun(report, run, records)) CheckRows(report, run);
+    std::optional<ReplacementTarget> targets[std::size(kBulletinForms)];
+    int64_t sizes[std::size(kBulletinForms)] = {-1, -1, -1};
+    if (CheckSettingsFile(report) && CheckRun(report, run, records, targets)) {
+      CheckRows(report, run, sizes);
+      CheckRoom(report, targets, sizes);
+    }
     // Beside every file the program writes: the settings and the bulletins.
     FindUnfinishedWrites(report, std::string(kSettingsFileName));
     FindUnfinishedWrites(report, run.settings.BulletinName + kBulletinForms[0].extension);

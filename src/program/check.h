@@ -12,7 +12,8 @@ struct CheckReport {
   bool found = false;  // a line beyond the paths and the record layout
 };
 
-// A line that only informs: a path and whether it is there, the layout.
+// A line that only informs: a path and whether it is there, how it is
+// spelled on disk, the layouts.
 void Inform(CheckReport& report, std::string line);
 // Something a sysop should know: "found: " and the line.
 void Find(CheckReport& report, std::string line);
@@ -26,7 +27,7 @@ void FindUnfinishedWrites(CheckReport& report, const std::string& dos_name);
 void FindInterruptedRewrite(CheckReport& report, const std::string& dos_name);
 
 // The arguments after "--check", where none fits. Gives the exit code: 0
-// when it found nothing but the paths and the layout, 1 when it found
+// when it found nothing but the paths and the layouts, 1 when it found
 // anything else (a missing file or settings file included), 1 with the
 // usage on standard error for arguments. Never 2 or 5: a failure a run
 // would end with is a finding here. 255 when Break came.

@@ -1,11 +1,18 @@
 // The real binary's --check over a sample BBS: what it lists, its exit
 // code, and that it leaves every file, name and time as it found them.
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -225,6 +232,269 @@ TEST(CheckTest, FewCallersOfACurrentBbsAreNoFinding) {
     if (c.exit_code == 0) EXPECT_EQ(Found(run.out), std::vector<std::string>{}) << run.out;
     else EXPECT_NE(run.out.find("CallerCount -1 asks for no caller at all"), std::string::npos) << run.out;
     EXPECT_EQ(Snapshot(), before);
+  }
+}
+
+// Days of a current BBS as it writes them, and a day of its callers: 15
+// days are also 44 early ones, 23 callers also 32 early ones.
+std::string CurrentDays(size_t count) {
+  return DatedHistoryFile(std::vector<HistoryRecord>(count, {5, 1, 2, 0, 1, 3}), RecordLayout::k120);
+}
+std::string CurrentCallers(int count) {
+  std::vector<LastOn120> callers;
+  for (int i = 0; i < count; ++i)
+    callers.push_back({1 + i, "Caller " + std::to_string(i), "Duluth, MN", 2400, 1700000000 + i * 60,
+                       0, 0, 1, 1 + i, 0});
+  return LastOn120File(callers);
+}
+
+// How each file's layout was told: its line says so, and a layout that
+// RORORIDO_RECORDS asks for against what a file's size or records say,
+// or files that tell nothing, is a finding.
+TEST(CheckTest, TheLayoutLineSaysHowEachFileToldItsOwn) {
+  struct Case {
+    const char* what;
+    std::string laston, history;
+    std::vector<std::string> env;
+    std::string layout;                 // the layout line, after "layout: "
+    std::vector<std::string> found;     // in order, each in its own found line
+  };
+  const std::string early_days = HistoryFile({{31, 1, 12, 0, 3, 27}, {38, 3, 7, 1, 12, 9}});
+  const std::string undated = History120File(std::vector<HistoryRecord>(15, {5, 1, 2, 0, 1, 3}));
+  const Case cases[] = {
+      {"current files by their records", CurrentCallers(23), CurrentDays(15), {},
+       "the 128- and 132-byte records of BBS versions 1.20 and later, by their content", {}},
+      {"an empty LASTON.DAT of the morning", "", CurrentDays(15), {},
+       "the 128- and 132-byte records of BBS versions 1.20 and later, by HISTORY.DAT's content", {}},
+      {"current callers beside an old HISTORY.DAT", CurrentCallers(7), early_days, {},
+       "LASTON.DAT: the 128-byte records of BBS versions 1.20 and later, by its size; "
+       "HISTORY.DAT: the early 45-byte records, by its size",
+       {}},
+      {"early records asked for over current files", CurrentCallers(23), CurrentDays(15),
+       {"RORORIDO_RECORDS=1993"}, "the early 92- and 45-byte records, as RORORIDO_RECORDS=1993 asks",
+       {"LASTON.DAT: the early 92-byte records, as RORORIDO_RECORDS=1993 asks, but its records are "
+        "well formed only as the 128-byte records of BBS versions 1.20 and later",
+        "HISTORY.DAT: the early 45-byte records, as RORORIDO_RECORDS=1993 asks, but its records are "
+        "well formed only as the 132-byte records of BBS versions 1.20 and later"}},
+      {"current records asked for over early sizes", "", early_days, {"RORORIDO_RECORDS=1.20"},
+       "the 128- and 132-byte records of BBS versions 1.20 and later, as RORORIDO_RECORDS=1.20 asks",
+       {"HISTORY.DAT: the 132-byte records of BBS versions 1.20 and later, as RORORIDO_RECORDS=1.20 "
+        "asks, but its size fits only the early 45-byte records"}},
+      {"neither file tells", "", undated, {},
+       "the early 92- and 45-byte records, as neither their sizes nor their content tell the "
+       "layouts apart",
+       {"LASTON.DAT and HISTORY.DAT read as the 92- and 45-byte records of early BBS versions, as "
+        "their sizes fit both layouts; a BBS of version 1.20 or later should set "
+        "RORORIDO_RECORDS=1.20, or RORORIDO_RECORDS=1993 for the early ones; until then every run "
+        "says so on standard error"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    ASSERT_TRUE(MakeSampleBbs());
+    WriteFileBytes("DATA/LASTON.DAT", c.laston);
+    WriteFileBytes("DATA/HISTORY.DAT", c.history);
+    SetSetting(11, "0");
+    BinaryRun run = Check(c.env);
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("\nlayout: " + c.layout + "\n"), std::string::npos) << run.out;
+    std::vector<std::string> found = Found(run.out);
+    for (const std::string& line : c.found)
+      EXPECT_NE(std::find(found.begin(), found.end(), "found: " + line), found.end())
+          << line << "\n" << run.out;
+    if (c.found.empty()) {
+      EXPECT_EQ(run.exit_code, 0) << run.out;
+      EXPECT_EQ(found, std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(run.exit_code, 1) << run.out;
+    }
+  }
+}
+
+// A caller's name or place that holds the BBS's own codes: the bulletins
+// keep them, and the check names the record and the field.
+TEST(CheckTest, CodesInACallersTextsAreFindings) {
+  struct Case {
+    const char* what;
+    bool current;
+    std::string found;
+  };
+  const Case cases[] = {
+      {"early records", false,
+       "LASTON.DAT record 0: the name \"Evil [2J|16|00@9@!\" holds |16 |00 @9 @!, codes the BBS "
+       "acts on for every caller who sees the bulletins"},
+      {"current records", true,
+       "LASTON.DAT record 1: the name \"Evil [2J|16|00@9@!\" holds |16 |00 @9 @!, codes the BBS "
+       "acts on for every caller who sees the bulletins"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    ASSERT_TRUE(MakeSampleBbs());
+    const std::string evil = "Evil\x1B[2J|16|00@9@!";
+    if (c.current) {
+      WriteFileBytes("DATA/LASTON.DAT",
+                     LastOn120File({{1, "Ann", "Town @X |7 |1x", 2400, 1700000000, 0, 0},
+                                    {2, evil, "user@host.net", 2400, 1700000060, 0, 0}}));
+      WriteFileBytes("DATA/HISTORY.DAT", CurrentDays(2));
+    } else {
+      WriteFileBytes("DATA/LASTON.DAT",
+                     LastOnFile({{2, evil, "user@host.net", "2400", "10:00 pm", 0},
+                                 {1, "Ann", "Town @X |7 |1x", "2400", "09:00 pm", 0}}));
+    }
+    SetSetting(11, "1");
+    BinaryRun run = Check();
+    EXPECT_EQ(run.exit_code, 1) << run.out;
+    const std::vector<std::string> found = Found(run.out);
+    const int64_t record_of_ann = c.current ? 0 : 1;
+    const std::vector<std::string> expected = {
+        "found: " + c.found,
+        "found: LASTON.DAT record " + std::to_string(c.current ? 1 : 0) +
+            ": the place \"user@host.net\" holds @h, codes the BBS acts on for every caller who "
+            "sees the bulletins",
+        "found: LASTON.DAT record " + std::to_string(record_of_ann) +
+            ": the place \"Town @X |7 |1x\" holds @X, codes the BBS acts on for every caller who "
+            "sees the bulletins",
+    };
+    for (const std::string& line : expected)
+      EXPECT_NE(std::find(found.begin(), found.end(), line), found.end()) << line << "\n" << run.out;
+  }
+}
+
+// Broken set-ups a sysop meets, each told in one line in its place: a
+// finding (exit 1), or where the run works, a line that only informs.
+TEST(CheckTest, BrokenSetUpsAreEachToldInOneLine) {
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    std::string line;  // {dir} is the folder
+    std::string after;  // the line it follows, where that matters
+  };
+  const std::string data = "read DataDir (RORORIDO.CFG line 1): {dir}/DATA/";
+  const Case cases[] = {
+      {"a settings file of the older twelve lines",
+       [] {
+         std::vector<std::string> lines = {"C:\\RG\\MISC\\LOGON1"};
+         std::string text = ReadFileBytes("RORORIDO.CFG");
+         for (size_t at = text.find("\r\n") + 2, line = 2; line <= 12; ++line) {
+           size_t end = text.find("\r\n", at);
+           lines.push_back(text.substr(at, end - at));
+           at = end + 2;
+         }
+         WriteFileBytes("RORORIDO.CFG", SettingsFile(lines));
+       },
+       "found: read RORORIDO.CFG: {dir}/RORORIDO.CFG: 12 lines, as the older layout has; "
+       "rororido /U converts it to the 14 lines of this one",
+       "read RORORIDO.CFG: {dir}/RORORIDO.CFG: there"},
+      {"a word on line 11", [] { SetSetting(11, "6x"); },
+       "found: read {dir}/RORORIDO.CFG line 11: \"6x\" is not a number; CallerCount (RORORIDO.CFG "
+       "line 11) must be a number: a run would fail with error 106",
+       "read RORORIDO.CFG: {dir}/RORORIDO.CFG: there"},
+      {"a missing HISTORY.DAT", [] { unlink("DATA/HISTORY.DAT"); },
+       "found: " + data + "HISTORY.DAT: No such file or directory",
+       data + "LASTON.DAT: there, 10 records of 92 bytes"},
+      {"a missing LASTON.DAT", [] { unlink("DATA/LASTON.DAT"); },
+       "found: " + data + "LASTON.DAT: No such file or directory", ""},
+      {"a folder spelled otherwise on disk", [] { rename("DATA", "Data"); },
+       "spelled otherwise on disk: DataDir (RORORIDO.CFG line 1) \"DATA\": {dir}/Data/LASTON.DAT, "
+       "{dir}/Data/HISTORY.DAT; a systemd unit's ReadWritePaths= and PathChanged= need the "
+       "spelling on disk",
+       "read DataDir (RORORIDO.CFG line 1): {dir}/Data/HISTORY.DAT: there, 3 records of 45 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    ASSERT_TRUE(MakeSampleBbs());
+    c.plant();
+    auto in_dir = [&](std::string text) {
+      for (size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir.Path());
+      return text;
+    };
+    BinaryRun run = Check();
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> lines = Lines(run.out);
+    auto at = std::find(lines.begin(), lines.end(), in_dir(c.line));
+    ASSERT_NE(at, lines.end()) << in_dir(c.line) << "\n" << run.out;
+    if (!c.after.empty()) {
+      ASSERT_NE(at, lines.begin());
+      EXPECT_EQ(*(at - 1), in_dir(c.after)) << run.out;
+    }
+    const bool finding = c.line.starts_with("found: ");
+    EXPECT_EQ(run.exit_code, finding ? 1 : 0) << run.out;
+    EXPECT_EQ(Found(run.out).size(), finding ? 1u : 0u) << run.out;
+  }
+  // Both BBS files missing: each is named.
+  ScratchDir dir;
+  ASSERT_TRUE(MakeSampleBbs());
+  unlink("DATA/LASTON.DAT");
+  unlink("DATA/HISTORY.DAT");
+  BinaryRun run = Check();
+  EXPECT_EQ(Found(run.out),
+            (std::vector<std::string>{
+                "found: read DataDir (RORORIDO.CFG line 1): " + dir.Path() +
+                    "/DATA/LASTON.DAT: No such file or directory",
+                "found: read DataDir (RORORIDO.CFG line 1): " + dir.Path() +
+                    "/DATA/HISTORY.DAT: No such file or directory"}));
+}
+
+// Fills the file system of `folder` to its last block.
+void FillUp(const std::string& folder) {
+  struct statvfs v = {};
+  ASSERT_EQ(statvfs(folder.c_str(), &v), 0);
+  int fd = open((folder + "/FILLER").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(posix_fallocate(fd, 0, static_cast<off_t>(v.f_bavail * v.f_frsize)), 0);
+  close(fd);
+  ASSERT_EQ(statvfs(folder.c_str(), &v), 0);
+  ASSERT_EQ(v.f_bavail, 0u);
+}
+
+// A full disk where the bulletins go is found before a run fails on it
+// with 101: replaced by rename, the new bulletin itself does not fit; in
+// place (a hard-linked bulletin), its recovery file does not.
+TEST(CheckTest, AFullDiskIsFoundBeforeARunFailsOnIt) {
+  if (getuid() != 0 || unshare(CLONE_NEWNS) != 0 ||
+      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    GTEST_SKIP() << "needs root for a tmpfs in a mount namespace of its own";
+  struct Case {
+    const char* what;
+    bool hard_linked;
+    bool full;
+    const char* found;  // after the bulletin's path
+  };
+  const Case cases[] = {
+      {"room to spare", false, false, nullptr},
+      {"replaced by rename", false, true, "the new content needs 4096 bytes in {dir}/MISC"},
+      {"rewritten in place", true, true, "the recovery file needs 4096 bytes in {dir}/MISC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    ASSERT_TRUE(MakeSampleBbs());
+    const std::string old_bulletin = ReadFileBytes("MISC/LOGON1.ASC");
+    for (const char* ext : {"ASC", "ANS", "AVT"}) unlink((std::string("MISC/LOGON1.") + ext).c_str());
+    ASSERT_EQ(mount("tmpfs", "MISC", "tmpfs", 0, "size=64k"), 0) << std::strerror(errno);
+    WriteFileBytes("MISC/LOGON1.ASC", old_bulletin);
+    if (c.hard_linked) {
+      ASSERT_EQ(link("MISC/LOGON1.ASC", "MISC/LOGON1.LNK"), 0);
+    }
+    if (c.full) FillUp("MISC");
+    BinaryRun check = Check();
+    BinaryRun run = RunBinary({});
+    umount2("MISC", MNT_DETACH);
+    EXPECT_EQ(check.err, "");
+    if (!c.found) {
+      EXPECT_EQ(check.exit_code, 0) << check.out;
+      EXPECT_EQ(run.exit_code, 0) << run.err;
+      continue;
+    }
+    std::string found = "found: write BulletinName (RORORIDO.CFG line 2): " + dir.Path() +
+                        "/MISC/LOGON1.ASC: " + c.found + ", where its file system has 0 free: a "
+                        "run would fail with error 101";
+    found.replace(found.find("{dir}"), 5, dir.Path());
+    EXPECT_EQ(Found(check.out), std::vector<std::string>{found}) << check.out;
+    EXPECT_EQ(check.exit_code, 1);
+    EXPECT_EQ(run.exit_code, 101) << run.err;
   }
 }
 

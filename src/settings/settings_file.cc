@@ -52,6 +52,19 @@ Settings ReadSettings() {
   return s;
 }
 
+bool SettingsFileOfOlderLayout() {
+  TextFile file;
+  OpenSettingsFile(file);
+  for (int line = 1; line < kOlderSettingCount; ++line) file.ReadWholeLine();
+  bool older = false;
+  if (!file.AtEnd()) {
+    file.ReadWholeLine();
+    older = file.AtEnd();
+  }
+  file.Close();
+  return older;
+}
+
 void WriteSettings(const Settings& settings) {
   TextFile file;
   file.Assign(kSettingsFileName);

@@ -71,6 +71,13 @@ std::string MissingSettingsLine();
 // into their settings; missing lines read as empty.
 void ReadSettingLines(TextFile& file, int first, int last, Settings& into);
 
+// The lines of the older layout, which /U converts.
+constexpr int kOlderSettingCount = 12;
+
+// True when RORORIDO.CFG ends right after its twelfth line, as a file of
+// the older layout does. Fails through RunError.
+bool SettingsFileOfOlderLayout();
+
 // Opens RORORIDO.CFG, reads its first fourteen lines by whole-line reads and
 // closes it. Fails through RunError.
 Settings ReadSettings();

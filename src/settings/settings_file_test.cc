@@ -100,3 +100,34 @@ TEST(SettingsFileTest, MissingFileIsRunError2) {
 }
 
 }  // namespace
+
+// The older layout is a file that ends right after its twelfth line,
+// however the lines end.
+TEST(SettingsFileTest, TheOlderLayoutEndsAfterTwelveLines) {
+  auto lines = [](int count, const char* end) {
+    std::string text;
+    for (int i = 1; i <= count; ++i) text += "L" + std::to_string(i) + end;
+    return text;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    bool older;
+  };
+  const Case cases[] = {
+      {"twelve lines", lines(12, "\r\n"), true},
+      {"twelve, the last without its end", lines(11, "\r\n") + "L12", true},
+      {"twelve of a Linux editor", lines(12, "\n"), true},
+      {"twelve, then the end-of-file byte", lines(12, "\r\n") + "\x1A" + lines(2, "\r\n"), true},
+      {"eleven", lines(11, "\r\n"), false},
+      {"thirteen", lines(13, "\r\n"), false},
+      {"fourteen", lines(14, "\r\n"), false},
+      {"empty", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    WriteFileBytes("RORORIDO.CFG", c.text);
+    EXPECT_EQ(SettingsFileOfOlderLayout(), c.older);
+  }
+}
