@@ -7,11 +7,13 @@
 
 #include <cerrno>
 
+#include <linux/fs.h>
+
 #include "base/host.h"
 
 namespace {
 
-constexpr int kKinds = static_cast<int>(HostCall::kHostName) + 1;
+constexpr int kKinds = static_cast<int>(HostCall::kStatfs) + 1;
 
 enum class FaultKind { kNone, kFail, kShortWrite, kRaise };
 
@@ -169,6 +171,24 @@ int Gethostname(char* name, size_t size) {
   return Hit(HostCall::kHostName) ? -1 : g_fault.real.gethostname(name, size);
 }
 
+int Mkdirat(int dir, const char* name, mode_t mode) {
+  return Hit(HostCall::kMkdir) ? -1 : g_fault.real.mkdirat(dir, name, mode);
+}
+
+int Statx(int dir, const char* name, int flags, unsigned int mask, struct statx* st) {
+  return Hit(HostCall::kIdentity) ? -1 : g_fault.real.statx(dir, name, flags, mask, st);
+}
+
+int IoctlInt(int fd, unsigned long request, long* value) {
+  return Hit(request == FS_IOC_GETFLAGS ? HostCall::kFlags : HostCall::kIdentity)
+             ? -1
+             : g_fault.real.ioctl_int(fd, request, value);
+}
+
+int Fstatfs(int fd, struct statfs* st) {
+  return Hit(HostCall::kStatfs) ? -1 : g_fault.real.fstatfs(fd, st);
+}
+
 }  // namespace
 
 HostFault::HostFault() {
@@ -203,6 +223,10 @@ HostFault::HostFault() {
   counting.fgetxattr = Fgetxattr;
   counting.fsetxattr = Fsetxattr;
   counting.fremovexattr = Fremovexattr;
+  counting.mkdirat = Mkdirat;
+  counting.statx = Statx;
+  counting.ioctl_int = IoctlInt;
+  counting.fstatfs = Fstatfs;
   g_host = counting;
 }
 

@@ -20,6 +20,7 @@ enum class HostCall {
   kTruncate,
   kReserve,    // fallocate
   kAttribute,  // listing, reading, setting or removing an extended attribute
+  kMkdir,
   kAny,  // every call of the kinds above, whatever its kind
   // The probes of names, links, permissions and folders, the clock, the
   // host's name and other processes, counted only by their own kind: a
@@ -39,6 +40,9 @@ enum class HostCall {
   kSyncDir,
   kKill,
   kHostName,
+  kIdentity,  // the birth time (statx) or the generation of an inode
+  kFlags,     // an inode's flags (append-only and its kin)
+  kStatfs,
   // umask, geteuid and getpid cannot fail and are not counted.
 };
 

@@ -25,6 +25,31 @@
 #include "base/signals.h"
 #include "console/console.h"
 
+namespace {
+
+// Every test process, and every program it runs, keeps its state folder in
+// a folder of its own, never in the home of the user who runs the tests.
+struct OwnStateHome {
+  std::string path;
+  pid_t owner = 0;
+  OwnStateHome() {
+    std::string tmpl = std::filesystem::temp_directory_path().string() + "/rororido-home-XXXXXX";
+    if (!mkdtemp(tmpl.data())) return;
+    path = tmpl;
+    owner = getpid();
+    setenv("XDG_STATE_HOME", path.c_str(), 1);
+    unsetenv("STATE_DIRECTORY");
+  }
+  ~OwnStateHome() {
+    if (path.empty() || getpid() != owner) return;
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+OwnStateHome g_own_state_home;
+
+}  // namespace
+
 ScratchDir::ScratchDir() : ScratchDir(std::filesystem::temp_directory_path().string()) {}
 
 ScratchDir::ScratchDir(const std::string& base) {
@@ -80,10 +105,8 @@ bool PathExists(const std::string& path) {
 }
 
 std::string RecoveryName(const std::string& target) {
-  struct stat st;
-  if (stat(target.c_str(), &st) != 0) return "";
-  return ".rororido-recovery-" + std::to_string(static_cast<uint64_t>(st.st_dev)) + "-" +
-         std::to_string(static_cast<uint64_t>(st.st_ino));
+  size_t slash = target.rfind('/');
+  return ".rororido-recovery-" + (slash == std::string::npos ? target : target.substr(slash + 1));
 }
 
 std::vector<std::string> ListDir(const std::string& path) {
@@ -177,6 +200,35 @@ std::string BinaryPathForNobody() {
 
 namespace {
 
+std::string g_nobody_state;
+pid_t g_nobody_state_owner = 0;
+
+void RemoveNobodyState() {
+  if (getpid() != g_nobody_state_owner) return;
+  std::error_code ec;
+  std::filesystem::remove_all(g_nobody_state, ec);
+}
+
+}  // namespace
+
+std::string NobodyStateHome() {
+  static const std::string path = [] {
+    std::string tmpl = std::filesystem::temp_directory_path().string() + "/rororido-state-XXXXXX";
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    if (chown(tmpl.c_str(), 65534, 65534) != 0) {
+      // Not root: nobody's runs are skipped anyway.
+    }
+    chmod(tmpl.c_str(), 0700);
+    g_nobody_state = tmpl;
+    g_nobody_state_owner = getpid();
+    std::atexit(RemoveNobodyState);
+    return tmpl;
+  }();
+  return path;
+}
+
+namespace {
+
 long MillisecondsSince(const timespec& start) {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -197,6 +249,7 @@ BinaryRun RunBinary(const BinaryOptions& options) {
   std::string binary = !options.program.empty() ? options.program
                        : options.as_nobody      ? BinaryPathForNobody()
                                                 : BinaryPath();
+  const std::string nobody_state = options.as_nobody ? NobodyStateHome() : "";
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -228,6 +281,8 @@ BinaryRun RunBinary(const BinaryOptions& options) {
       setrlimit(resource, &rl);
     }
     unsetenv("RORORIDO_RECORDS");
+    // Nobody's own state folder, as HOME (root's) gives it none.
+    if (options.as_nobody) setenv("XDG_STATE_HOME", nobody_state.c_str(), 1);
     for (const std::string& setting : options.env) putenv(const_cast<char*>(setting.c_str()));
     if (options.as_nobody) {
       if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(122);

@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/vfs.h>
 #include <time.h>
 
 #include <cstdint>
@@ -45,6 +46,11 @@ struct HostCalls {
   ssize_t (*fgetxattr)(int fd, const char* name, void* value, size_t size);
   int (*fsetxattr)(int fd, const char* name, const void* value, size_t size, int flags);
   int (*fremovexattr)(int fd, const char* name);
+  int (*mkdirat)(int dir, const char* name, mode_t mode);
+  int (*statx)(int dir, const char* name, int flags, unsigned int mask, struct statx* st);
+  // FS_IOC_GETVERSION and FS_IOC_GETFLAGS, which give an int.
+  int (*ioctl_int)(int fd, unsigned long request, long* value);
+  int (*fstatfs)(int fd, struct statfs* st);
   // These cannot fail.
   mode_t (*umask)(mode_t mask);
   uid_t (*geteuid)();
@@ -81,6 +87,16 @@ ssize_t HostListAttributes(int fd, char* list, size_t size);
 ssize_t HostGetAttribute(int fd, const char* name, void* value, size_t size);
 int HostSetAttribute(int fd, const char* name, const void* value, size_t size);
 int HostRemoveAttribute(int fd, const char* name);
+int HostMkdirAt(int dir, const std::string& name, mode_t mode);
+// The file's inode and, where the file system keeps one, its birth time
+// (STATX_BTIME in stx_mask).
+int HostBirthStat(int fd, struct statx* st);
+// The inode's generation (FS_IOC_GETVERSION), where the file system has one.
+int HostGeneration(int fd, uint32_t* generation);
+// The inode's flags (FS_IOC_GETFLAGS: FS_APPEND_FL and its kin).
+int HostFileFlags(int fd, uint32_t* flags);
+// The file system's magic number (statfs f_type).
+int HostFileSystemType(int fd, int64_t* type);
 int HostStatAt(int dir, const std::string& name, struct stat* st, int flags);
 // Follows links the kernel's way: only to choose an error code, never
 // before an open.

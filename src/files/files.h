@@ -1,7 +1,8 @@
 // The file layer: DOS-style names mapped onto host paths, text files read
 // line by line and written by whole-file replacement, fixed-size record
 // files opened read-only, whole files read, the existence test, and the
-// recovery of rewrites in place that were cut short (RecoveryFor). Every
+// recovery of rewrites in place that were cut short (RecoveryFilesFor) and
+// the state folder that keeps some of their recovery files. Every
 // failure ends the process through RunError, naming the file; `where` is
 // the caller's place.
 #pragma once
@@ -11,5 +12,6 @@
 #include "files/record.h"
 #include "files/recovery.h"
 #include "files/replacement.h"
+#include "files/state_folder.h"
 #include "files/text.h"
 #include "files/whole.h"

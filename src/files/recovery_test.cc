@@ -98,14 +98,19 @@ std::string PlantIncompleteRecoveryFile(const std::string& target) {
 TEST(RecoveryTest, ACheckTellsWhatWaitsWithoutWritingAnything) {
   ScratchDir dir;
   WriteFileBytes("T.ASC", kOld);
-  EXPECT_EQ(RecoveryFor("T.ASC").state, Recovery::kNone);
-  EXPECT_EQ(RecoveryFor("MISSING.ASC").state, Recovery::kNone);
+  auto states = [] {
+    std::vector<Recovery> found;
+    for (const RecoveryStatus& s : RecoveryFilesFor({"T.ASC", "MISSING.ASC"})) found.push_back(s.state);
+    return found;
+  };
+  EXPECT_EQ(states(), std::vector<Recovery>{});
   const std::string name = PlantIncompleteRecoveryFile("T.ASC");
-  RecoveryStatus s = RecoveryFor("T.ASC");
-  EXPECT_EQ(s.state, Recovery::kIncomplete);
-  EXPECT_NE(s.path.find(name), std::string::npos);
+  std::vector<RecoveryStatus> found = RecoveryFilesFor({"T.ASC"});
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].state, Recovery::kIncomplete);
+  EXPECT_NE(found[0].path.find(name), std::string::npos);
   ASSERT_EQ(chmod(name.c_str(), 0666), 0);
-  EXPECT_EQ(RecoveryFor("T.ASC").state, Recovery::kUntrusted);
+  EXPECT_EQ(states(), std::vector<Recovery>{Recovery::kForeign});
   EXPECT_EQ(ReadFileBytes(name), std::string(128, '\0'));
   EXPECT_EQ(ReadFileBytes("T.ASC"), kOld);
 }

@@ -99,10 +99,10 @@ TEST(CheckTest, ASoundBbsIsListedAndNothingIsFoundOrWritten) {
   const std::string bulletin = "write BulletinName (RORORIDO.CFG line 2): " + dir.Path() + "/MISC/LOGON1.";
   EXPECT_EQ(Lines(run.out),
             (std::vector<std::string>{
-                "read RORORIDO.CFG: " + dir.Path() + "/RORORIDO.CFG: there",
-                bulletin + "ASC: there",
-                bulletin + "ANS: there",
-                bulletin + "AVT: there",
+                "read RORORIDO.CFG: " + dir.Path() + "/RORORIDO.CFG: there; a save replaces it by rename",
+                bulletin + "ASC: there; replaced by rename",
+                bulletin + "ANS: there; replaced by rename",
+                bulletin + "AVT: there; replaced by rename",
                 "read " + data + "/DATA/LASTON.DAT: there, 10 records of 92 bytes",
                 "read " + data + "/DATA/HISTORY.DAT: there, 3 records of 45 bytes",
                 "layout: the early 92- and 45-byte records, by their sizes",
@@ -169,7 +169,7 @@ TEST(CheckTest, EachProblemIsOneFoundLine) {
       {"a stale hidden file beside the settings", [] { WriteFileBytes(LeftoverName(), "half"); },
        "a hidden file that a killed run left"},
       {"a recovery file cut short", [] { WriteFileBytes("MISC/" + RecoveryName("MISC/LOGON1.ANS"), std::string(128, '\0')); },
-       "a recovery file cut short while it was written; MISC\\LOGON1.ANS is as it was"},
+       "a recovery file cut short while it was written; {dir}/MISC/LOGON1.ANS is as it was"},
       {"a recovery file others may write",
        [] {
          const std::string name = "MISC/" + RecoveryName("MISC/LOGON1.AVT");
