@@ -70,6 +70,10 @@ char IdentityKindOf(const std::string& target) { return IdentityOf(target).kind;
 std::string RecoveryFileBytes(const PlantedRecovery& p) {
   Identity id = IdentityOf(p.target);
   if (p.kind) id.kind = p.kind;
+  if (p.generation >= 0) {
+    id.first = p.generation;
+    id.second = 0;
+  }
   id.first += p.other;
   const std::string path = Absolute(p.target);
   const std::string old = id.kind == 'c' ? p.old_content : "";

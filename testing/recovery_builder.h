@@ -16,6 +16,8 @@ struct PlantedRecovery {
   char kind = 0;
   // Added to the identity's birth time or generation: another file's.
   int64_t other = 0;
+  // The generation recorded, for a kind of 'g' on a faked file system.
+  int64_t generation = -1;
 };
 
 // The identity the target's file system gives, as a recovery file records

@@ -56,7 +56,7 @@ void Fill(const std::string& folder) {
 
 // A tmpfs full to the last byte: a rewrite in place of hard-linked
 // bulletins (a large CallerCount) and of a hard-linked settings file ends
-// with 101, every file as it was, byte for byte.
+// with 101 naming the full folder, every file as it was, byte for byte.
 TEST(InPlaceDiskFullTest, AFullDiskDuringARewriteInPlaceKeepsTheOldContent) {
   if (getuid() != 0 || !OwnMountNamespace()) GTEST_SKIP() << "needs root for a tmpfs";
   struct Case {
@@ -91,7 +91,11 @@ TEST(InPlaceDiskFullTest, AFullDiskDuringARewriteInPlaceKeepsTheOldContent) {
     Fill("CFG");
     BinaryRun run = RunBinary({.args = c.args, .input = c.keys});
     EXPECT_EQ(run.exit_code, 101) << run.out << run.err;
-    EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+    // The place that is full is named: the folder of the recovery file.
+    const std::string full = dir / (c.args.empty() ? "MISC" : "CFG");
+    EXPECT_NE(run.err.find(" " + full + ": No space left on device (the recovery file of " + full + "/"),
+              std::string::npos)
+        << run.err;
     EXPECT_EQ(Snapshot(files), before);
     EXPECT_EQ(TemporaryFiles("MISC"), std::vector<std::string>{});
     EXPECT_EQ(TemporaryFiles("CFG"), std::vector<std::string>{});
@@ -279,7 +283,7 @@ TEST(AttributeTest, AnAttributeThatCannotBeCarriedMeansARewriteInPlace) {
   struct stat st;
   ASSERT_EQ(stat(asc.c_str(), &st), 0);
   const ino_t old_inode = st.st_ino;
-  BinaryRun run = RunBinary({.as_nobody = true, .env = {"TMPDIR=" + dir.Path()}});
+  BinaryRun run = RunBinary({.as_nobody = true});
   ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
   ASSERT_EQ(stat(asc.c_str(), &st), 0);
   EXPECT_EQ(st.st_ino, old_inode);

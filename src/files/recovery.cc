@@ -40,7 +40,7 @@ constexpr char kLegacyMagic[] = "RORORIDO RECOVERY 1 ";
 constexpr uint64_t kChecksumStart = 0xCBF29CE484222325ull;
 
 bool g_repairs = false;
-std::set<std::string> g_noted;  // recovery files a line has named
+std::set<std::string> g_noted;  // the lines said of recovery files
 
 // FNV-1a, 64 bits.
 uint64_t AddToChecksum(uint64_t sum, std::string_view bytes) {
@@ -526,18 +526,19 @@ Found FindFor(const Target& t, Where where) {
   return f;
 }
 
-void NoteOnce(const Entry& e, const std::string& text) {
-  if (g_noted.insert(e.shown).second) NoteForStandardError(text);
+// Each line once a command, however often its file is opened.
+void NoteOnce(const std::string& text) {
+  if (g_noted.insert(text).second) NoteForStandardError(text);
 }
 
 void NoteUnproved(const Entry& e, const Target& t) {
-  NoteOnce(e, e.shown + ": waits to finish a rewrite of " + t.path +
+  NoteOnce(e.shown + ": waits to finish a rewrite of " + t.path +
                   " but cannot be proved to be for the file there now (" + e.reason +
                   "): not applied; if the file is torn, put it right, then remove " + e.shown);
 }
 
 void NoteAbsent(const Entry& e, const Target& t) {
-  NoteOnce(e, t.path + " is not there: " + e.shown +
+  NoteOnce(t.path + " is not there: " + e.shown +
                   " waits to finish a rewrite of it and is not applied; it goes once the file is "
                   "written anew");
 }
@@ -583,14 +584,14 @@ void Settle(Found& f, const Target& t, Where where) {
       case Recovery::kStale:
         if (!e.ours) break;
         Remove(e, where);
-        NoteOnce(e, e.shown + ": removed: it was made for an earlier file at " + t.path +
+        NoteOnce(e.shown + ": removed: it was made for an earlier file at " + t.path +
                         ", not for the one there now");
         break;
       case Recovery::kUnproved:
         NoteUnproved(e, t);
         break;
       case Recovery::kForeign:
-        if (e.ours) NoteOnce(e, t.path + ": ignored " + e.shown + ": " + e.reason);
+        if (e.ours) NoteOnce(t.path + ": ignored " + e.shown + ": " + e.reason);
         break;
       case Recovery::kAbsent:
       case Recovery::kNone:
@@ -772,11 +773,11 @@ int RecoverForReading(const WalkedPath& w, int fd, const std::string& path, Read
   }
   for (const Entry& e : f.entries) {
     if (e.state == Recovery::kUnproved) NoteUnproved(e, t);
-    if (e.state == Recovery::kForeign && e.ours) NoteOnce(e, t.path + ": ignored " + e.shown + ": " + e.reason);
+    if (e.state == Recovery::kForeign && e.ours) NoteOnce(t.path + ": ignored " + e.shown + ": " + e.reason);
   }
   Entry* pending = Newest(f);
   if (!pending) return in.Release();
-  NoteOnce(*pending, t.path + ": an interrupted rewrite waits in " + pending->shown +
+  NoteOnce(t.path + ": an interrupted rewrite waits in " + pending->shown +
                          "; read from there, and left for a command that writes files to finish");
   *span = ReadSpan{.start = pending->h.head, .size = pending->h.length, .bounded = true};
   return pending->fd.Release();

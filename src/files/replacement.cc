@@ -393,9 +393,10 @@ ReplacementTarget CheckReplacement(const std::string& dos_name, Where where) {
   ReplacementTarget t = CheckTarget(w, false, where);
   if (!t.in_place) return t;
   if (!t.recovery_beside) {
-    if (std::string problem = StateFolderProblem(); !problem.empty())
-      RunErrorOn(kAccessDenied, StateFolderPath().empty() ? "state folder" : StateFolderPath(), problem,
-                 where);
+    if (std::string problem = StateFolderProblem(); !problem.empty()) {
+      if (StateFolderPath().empty()) RunError(kAccessDenied, problem, where);
+      RunErrorOn(kAccessDenied, StateFolderPath(), problem, where);
+    }
   }
   OwnedFd folder(HostOpenAt(w.dir.fd, ".", O_PATH | O_DIRECTORY));
   if (folder.fd >= 0) t.copy_on_write = CopyOnWriteFileSystem(folder.fd);

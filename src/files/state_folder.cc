@@ -64,7 +64,8 @@ WalkedPath WalkFolder(const std::string& path) {
 }
 
 [[noreturn]] void Refuse(const std::string& path, const std::string& reason, Where where) {
-  RunErrorOn(kAccessDenied, path.empty() ? "state folder" : path, reason, where);
+  if (path.empty()) RunError(kAccessDenied, reason, where);
+  RunErrorOn(kAccessDenied, path, reason, where);
 }
 
 [[noreturn]] void CannotMake(const std::string& path, int err, Where where) {
@@ -130,7 +131,7 @@ std::string StateFolderProblem() {
   WalkedPath w = WalkFolder(n.path);
   if (w.err == 0) return Distrust(w.dir.fd);
   if (w.refused) return w.refused_link + ": " + std::string(kRefusedLink);
-  if (w.err != ENOENT) return std::string(kWhat) + ": " + std::strerror(w.err);
+  if (w.err != ENOENT) return std::string(kWhat) + " cannot be made: " + std::strerror(w.err);
   // Missing: made by the first rewrite that needs it, where the deepest
   // folder there is can take it.
   std::string there = n.path;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "testing/preview_fixture.h"
+#include "testing/recovery_builder.h"
 #include "testing/support.h"
 
 namespace {
@@ -197,6 +198,32 @@ TEST(CheckTest, EachProblemIsOneFoundLine) {
     EXPECT_EQ(run.out.find("nothing found"), std::string::npos) << run.out;
     EXPECT_EQ(Snapshot(), before);
   }
+}
+
+// A save of RORORIDO.CFG in place, cut short, left its new content in a
+// recovery file: the check reads the settings as that file holds them (its
+// content, not its header), names it, and repairs nothing.
+TEST(CheckTest, ASettingsRewriteThatWaitsIsReadFromItsRecoveryFile) {
+  ScratchDir dir;
+  ASSERT_TRUE(MakeSampleBbs());
+  ASSERT_EQ(system("cp -r DATA SAVED"), 0);
+  std::string saved = ReadFileBytes("RORORIDO.CFG");
+  saved.replace(0, saved.find("\r\n"), "SAVED");
+  const std::string name = RecoveryName("RORORIDO.CFG");
+  WriteFileBytes(name, RecoveryFileBytes({.target = "RORORIDO.CFG", .content = saved}));
+  ASSERT_EQ(chmod(name.c_str(), 0600), 0);
+  auto before = Snapshot();
+  BinaryRun run = Check();
+  EXPECT_NE(run.out.find("read DataDir (RORORIDO.CFG line 1): " + dir.Path() + "/SAVED/LASTON.DAT: there"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("RECOVERY"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("found: " + dir.Path() + "/" + name + ": an interrupted rewrite of " + dir.Path() +
+                         "/RORORIDO.CFG waits for repair"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Snapshot(), before);
 }
 
 // A current BBS's LASTON.DAT holds today's callers only: fewer than
