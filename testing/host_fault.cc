@@ -10,12 +10,13 @@
 #include <linux/fs.h>
 
 #include "base/host.h"
+#include "base/signals.h"
 
 namespace {
 
 constexpr int kKinds = static_cast<int>(HostCall::kStatfs) + 1;
 
-enum class FaultKind { kNone, kFail, kShortWrite, kRaise };
+enum class FaultKind { kNone, kFail, kShortWrite, kRaise, kBreak };
 
 struct FaultState {
   HostCalls real;
@@ -36,11 +37,17 @@ bool Hit(HostCall kind) {
   bool in_any = kind < HostCall::kAny;
   ++own;
   if (in_any) ++any;
-  if (g_fault.fault != FaultKind::kFail && g_fault.fault != FaultKind::kRaise) return false;
+  if (g_fault.fault != FaultKind::kFail && g_fault.fault != FaultKind::kRaise &&
+      g_fault.fault != FaultKind::kBreak)
+    return false;
   if (g_fault.fired) return false;
   int count = g_fault.kind == kind ? own : g_fault.kind == HostCall::kAny && in_any ? any : 0;
   if (count != g_fault.n) return false;
   g_fault.fired = true;
+  if (g_fault.fault == FaultKind::kBreak) {
+    RaiseBreak();
+    return false;
+  }
   if (g_fault.fault == FaultKind::kRaise) raise(g_fault.err);
   errno = g_fault.err;
   return true;
@@ -250,6 +257,11 @@ void HostFault::ShortWriteNth(int n) {
 void HostFault::RaiseAtNth(HostCall kind, int n, int sig) {
   FailNth(kind, n, sig);
   g_fault.fault = FaultKind::kRaise;
+}
+
+void HostFault::BreakBeforeNth(HostCall kind, int n) {
+  FailNth(kind, n, 0);
+  g_fault.fault = FaultKind::kBreak;
 }
 
 void HostFault::Clear() {

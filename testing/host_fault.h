@@ -63,6 +63,9 @@ class HostFault {
   // The nth call of `kind` raises `sig` instead of being made, as a crash
   // inside it would.
   void RaiseAtNth(HostCall kind, int n, int sig);
+  // Break comes (as SIGTERM brings it) just before the nth call of `kind`,
+  // which is then made.
+  void BreakBeforeNth(HostCall kind, int n);
   // No fault; counts reset.
   void Clear();
 

@@ -401,7 +401,10 @@ TEST(BreakInPlaceTest, SigtermDuringARewriteInPlaceLeavesEveryBulletinOldOrNew) 
   const TestBbs versions[2] = {LongBbs(32000, 0), LongBbs(32000, 1)};
   const std::map<std::string, std::string> fresh[2] = {BulletinsOf(versions[0]), BulletinsOf(versions[1])};
   ASSERT_GT(fresh[0].at(kBulletinFiles[1]).size(), size_t{3} << 20);
-  ScratchDir dir;
+  // On tmpfs, where syncs cost nothing, the overwrites are a good part of
+  // each run.
+  struct stat shm;
+  ScratchDir dir(stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) ? "/dev/shm" : "/tmp");
   WriteBbsWithOldBulletins(versions[0]);
   LinkBulletins();
   long start = NowUs();

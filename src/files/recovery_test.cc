@@ -154,6 +154,50 @@ TEST(RecoveryTest, ARewriteInPlaceKilledAtAnyCallLosesNothing) {
   }
 }
 
+// Break before each host call of a rewrite in place in turn: before the
+// first old byte is overwritten it ends the rewrite at once, the file as it
+// was (cut back where it had been grown); after, it waits for the end of
+// the rewrite. Either way the file as it lies is its old content or its
+// new one, with no later command, and no recovery file is left.
+TEST(RecoveryTest, BreakDuringARewriteInPlaceLeavesTheFileOldOrNew) {
+  struct Sizes {
+    const char* what;
+    std::string old_text, new_text;
+  };
+  for (Keeps keeps : {Keeps::kBirthTime, Keeps::kNeither})
+  for (const Sizes& sizes : {Sizes{"growing", kOld, kNew}, Sizes{"shrinking", kNew, kOld}}) {
+    SCOPED_TRACE(std::string(NameOf(keeps)) + ", " + sizes.what);
+    int calls = 0;
+    {
+      ScratchDir dir;
+      WriteFileBytes("T.ASC", sizes.old_text);
+      ASSERT_EQ(link("T.ASC", "L.ASC"), 0);
+      HostFault fault;
+      Fake(keeps);
+      Rewrite(sizes.new_text);
+      calls = fault.Count(HostCall::kAny);
+    }
+    int broken = 0;
+    for (int k = 1; k <= calls; ++k) {
+      SCOPED_TRACE("Break before call " + std::to_string(k));
+      ScratchDir dir;
+      WriteFileBytes("T.ASC", sizes.old_text);
+      ASSERT_EQ(link("T.ASC", "L.ASC"), 0);
+      HostFault fault;
+      Fake(keeps);
+      fault.BreakBeforeNth(HostCall::kAny, k);
+      Ending e = RunCommand([&] { Rewrite(sizes.new_text); });
+      ASSERT_TRUE(fault.Fired());
+      broken += e.kind == Ending::kBreak;
+      EXPECT_TRUE(e.kind == Ending::kBreak || e.kind == Ending::kReturned) << e.detail;
+      std::string raw = ReadFileBytes("L.ASC");
+      EXPECT_TRUE(raw == sizes.old_text || raw == sizes.new_text) << raw.size() << " bytes";
+      EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+    }
+    EXPECT_GT(broken, 0);
+  }
+}
+
 // A recovery file planted beside T.ASC, as the target then stands, on a
 // file system that keeps `keeps`, and what the next writer does with it.
 struct Binding {
