@@ -783,10 +783,6 @@ int RecoverForReading(const WalkedPath& w, int fd, const std::string& path, Read
   return pending->fd.Release();
 }
 
-bool FolderTakesRecovery(int dir) {
-  return HostAccessAt(dir, ".", W_OK | X_OK) == 0 && !FolderIsAppendOnly(dir);
-}
-
 RecoveryFile::~RecoveryFile() {
   if (fd_ >= 0) HostClose(fd_);
   if (!hidden_.empty()) HostUnlinkAt(dir_.fd, hidden_.c_str());
@@ -806,6 +802,15 @@ void RecoveryFile::WriteFails(int err, Where where) const {
 void RecoveryFile::Begin(int dir, bool beside, const std::string& path, Where where) {
   target_ = AbsolutePath(path);
   const std::string name = LastOf(target_);
+  // Where others hold every name of ours beside the file, the state folder,
+  // which no one else can write, takes it.
+  if (beside) {
+    bool free = false;
+    struct stat st;
+    for (int i = 0; i < kNames && !free; ++i)
+      free = HostStatAt(dir, NameOf(Stem(name), i), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+    beside = free;
+  }
   if (beside) {
     dir_.Reset(HostOpenAt(dir, ".", O_PATH | O_DIRECTORY));
     if (dir_.fd < 0) RunErrorForErrno(errno, path, where);

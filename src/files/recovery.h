@@ -88,10 +88,6 @@ int RecoverForReading(const WalkedPath& w, int fd, const std::string& path, Read
 [[noreturn]] void RecoveryWriteFails(int err, const std::string& folder, const std::string& path,
                                      Where where);
 
-// Whether the folder can take the recovery file of a rewrite in it: it can
-// be written, and names made there can be removed again (not append-only).
-bool FolderTakesRecovery(int dir);
-
 // The recovery file of one rewrite in place, from the first byte of its
 // content to its removal. Dropped at destruction while the target is
 // untouched or once it is whole; in between, it stays for the next
@@ -104,9 +100,10 @@ class RecoveryFile {
   RecoveryFile& operator=(const RecoveryFile&) = delete;
 
   // Where the new content of the rewrite of `path` (a host path, links
-  // followed) is gathered: beside it, in the folder `dir`, where `beside`,
-  // else in the state folder; a file without a name where the file system
-  // has them, else under a hidden one. Nothing is written to the target.
+  // followed) is gathered: beside it, in the folder `dir`, where `beside`
+  // and a name of our own is free there, else in the state folder; a file
+  // without a name where the file system has them, else under a hidden
+  // one. Nothing is written to the target.
   void Begin(int dir, bool beside, const std::string& path, Where where);
   // Where the content goes, from the descriptor's position.
   int Descriptor() const { return fd_; }

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -339,6 +340,28 @@ TEST(RecoveryTest, ARecoveryFileForAFileThatIsNotThereGoesOnlyOnceTheFileIsMadeA
   EXPECT_FALSE(PathExists(name));
   ASSERT_EQ(e.notes.size(), 1u);
   EXPECT_NE(e.notes[0].find("made for an earlier file"), std::string::npos) << e.notes[0];
+}
+
+// Another user holds every name of ours beside the file: the recovery file
+// goes to the state folder, and the rewrite goes on, leaving theirs alone.
+TEST(RecoveryTest, WhereOthersHoldEveryNameBesideTheFileTheStateFolderTakesIt) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs root for another user's files";
+  ScratchDir dir;
+  WriteFileBytes("T.ASC", kOld);
+  ASSERT_EQ(link("T.ASC", "L.ASC"), 0);
+  std::vector<std::string> theirs;
+  for (int i = 0; i < 8; ++i) {
+    theirs.push_back(RecoveryName("T.ASC") + (i ? "~" + std::to_string(i) : ""));
+    WriteFileBytes(theirs.back(), "");
+    ASSERT_EQ(chown(theirs.back().c_str(), 65534, 65534), 0);
+  }
+  Ending e = RunCommand([] { Rewrite(); });
+  EXPECT_EQ(e.code, 0) << e.detail;
+  EXPECT_EQ(ReadFileBytes("L.ASC"), kNew);
+  std::vector<std::string> now = Leftovers();
+  std::sort(theirs.begin(), theirs.end());
+  EXPECT_EQ(now, theirs);
+  for (const std::string& name : theirs) EXPECT_EQ(ReadFileBytes(name), "") << name;
 }
 
 // A recovery file of ours for `target`, cut short before its header: its
