@@ -389,6 +389,21 @@ TEST(GroupLayoutTest, BulletinsOfTheBbsUserAreReplacedByRenameWhereNoRightIsLost
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_uid, kOutsider);
   EXPECT_NE(ReadFileBytes(kBulletinFiles[0]), "old plain\r\n");
+  // Nor where the file is set-user-id, or its folder sticky.
+  GroupLayout(kBbsUser);
+  ASSERT_EQ(chmod(kBulletinFiles[1].c_str(), 04664), 0);
+  ASSERT_EQ(chmod("MISC", 03775), 0);
+  check = RunBinary({.program = setpriv, .args = AsRunner({"--check"})});
+  EXPECT_NE(check.out.find("/MISC/LOGON1.ASC: there; rewritten in place: owned by nobody in a sticky folder, "
+                           "where it cannot be replaced\n"),
+            std::string::npos)
+      << check.out;
+  ASSERT_EQ(chmod("MISC", 02775), 0);
+  check = RunBinary({.program = setpriv, .args = AsRunner({"--check"})});
+  EXPECT_NE(check.out.find("/MISC/LOGON1.ANS: there; rewritten in place: owned by nobody and set-user-id\n"),
+            std::string::npos)
+      << check.out;
+  EXPECT_NE(check.out.find("/MISC/LOGON1.ASC: there; replaced by rename\n"), std::string::npos) << check.out;
 }
 
 // --- Break during the overwrite ----------------------------------------------
