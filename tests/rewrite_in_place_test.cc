@@ -328,7 +328,10 @@ TEST(GroupLayoutTest, BulletinsOfTheBbsUserAreReplacedByRenameWhereNoRightIsLost
     std::vector<std::string> args = {"-f", "-qq", "-e", "trace=rename,renameat,renameat2,link,linkat", "-o", log,
                                      setpriv};
     for (const std::string& a : AsRunner({})) args.push_back(a);
-    BinaryRun traced = RunBinary({.program = strace, .args = args});
+    // LeakSanitizer cannot work under ptrace.
+    const char* asan = getenv("ASAN_OPTIONS");
+    BinaryRun traced = RunBinary(
+        {.program = strace, .args = args, .env = {std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"}});
     EXPECT_EQ(traced.exit_code, 0) << traced.out << traced.err;
     const std::string calls = ReadFileBytes(log);
     unlink(log.c_str());
