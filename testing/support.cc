@@ -27,26 +27,35 @@
 
 namespace {
 
-// Every test process, and every program it runs, keeps its state folder in
-// a folder of its own, never in the home of the user who runs the tests.
-struct OwnStateHome {
-  std::string path;
-  pid_t owner = 0;
-  OwnStateHome() {
-    std::string tmpl = std::filesystem::temp_directory_path().string() + "/rororido-home-XXXXXX";
-    if (!mkdtemp(tmpl.data())) return;
-    path = tmpl;
-    owner = getpid();
-    setenv("XDG_STATE_HOME", path.c_str(), 1);
-    unsetenv("STATE_DIRECTORY");
-  }
-  ~OwnStateHome() {
-    if (path.empty() || getpid() != owner) return;
+// Folders this process made for its own use, removed when it exits; a
+// forked child that exits normally leaves them to it.
+struct ProcessFolders {
+  pid_t owner = getpid();
+  std::vector<std::string> paths;
+  ~ProcessFolders() {
+    if (getpid() != owner) return;
     std::error_code ec;
-    std::filesystem::remove_all(path, ec);
+    for (const std::string& path : paths) std::filesystem::remove_all(path, ec);
   }
 };
-OwnStateHome g_own_state_home;
+
+std::string FolderOfThisProcess(const std::string& prefix, mode_t mode) {
+  static ProcessFolders folders;
+  std::string tmpl = std::filesystem::temp_directory_path().string() + "/" + prefix + "-XXXXXX";
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  chmod(tmpl.c_str(), mode);
+  folders.paths.push_back(tmpl);
+  return tmpl;
+}
+
+// Every test process, and every program it runs, keeps its state folder in
+// a folder of its own, never in the home of the user who runs the tests.
+const std::string g_own_state_home = [] {
+  std::string path = FolderOfThisProcess("rororido-home", 0700);
+  setenv("XDG_STATE_HOME", path.c_str(), 1);
+  unsetenv("STATE_DIRECTORY");
+  return path;
+}();
 
 }  // namespace
 
@@ -168,29 +177,13 @@ bool OthersCanRun(const std::filesystem::path& path) {
   }
 }
 
-std::string g_nobody_folder;
-pid_t g_nobody_folder_owner = 0;
-
-void RemoveNobodyFolder() {
-  // Forked children that exit normally leave it to the process that made it.
-  if (getpid() != g_nobody_folder_owner) return;
-  std::error_code ec;
-  std::filesystem::remove_all(g_nobody_folder, ec);
-}
-
 }  // namespace
 
 std::string BinaryPathForNobody() {
   static const std::string path = [] {
     std::filesystem::path binary = std::filesystem::absolute(BinaryPath());
     if (OthersCanRun(binary)) return binary.string();
-    std::string tmpl = std::filesystem::temp_directory_path().string() + "/rororido-binary-XXXXXX";
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    chmod(tmpl.c_str(), 0755);
-    g_nobody_folder = tmpl;
-    g_nobody_folder_owner = getpid();
-    std::atexit(RemoveNobodyFolder);
-    std::filesystem::path copy = std::filesystem::path(tmpl) / "rororido";
+    std::filesystem::path copy = std::filesystem::path(FolderOfThisProcess("rororido-binary", 0755)) / "rororido";
     std::filesystem::copy_file(binary, copy);
     chmod(copy.c_str(), 0755);
     return copy.string();
@@ -198,31 +191,13 @@ std::string BinaryPathForNobody() {
   return path;
 }
 
-namespace {
-
-std::string g_nobody_state;
-pid_t g_nobody_state_owner = 0;
-
-void RemoveNobodyState() {
-  if (getpid() != g_nobody_state_owner) return;
-  std::error_code ec;
-  std::filesystem::remove_all(g_nobody_state, ec);
-}
-
-}  // namespace
-
 std::string NobodyStateHome() {
   static const std::string path = [] {
-    std::string tmpl = std::filesystem::temp_directory_path().string() + "/rororido-state-XXXXXX";
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    if (chown(tmpl.c_str(), 65534, 65534) != 0) {
+    std::string folder = FolderOfThisProcess("rororido-state", 0700);
+    if (chown(folder.c_str(), 65534, 65534) != 0) {
       // Not root: nobody's runs are skipped anyway.
     }
-    chmod(tmpl.c_str(), 0700);
-    g_nobody_state = tmpl;
-    g_nobody_state_owner = getpid();
-    std::atexit(RemoveNobodyState);
-    return tmpl;
+    return folder;
   }();
   return path;
 }

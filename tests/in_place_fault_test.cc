@@ -24,18 +24,6 @@
 
 namespace {
 
-// The output of a shell command, and whether it succeeded.
-bool Shell(const std::string& command, std::string* out = nullptr) {
-  std::string text;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return false;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
-  bool ok = pclose(p) == 0;
-  if (out) *out = text;
-  return ok;
-}
-
 // The test's own mount namespace, private, so that a small tmpfs can be
 // mounted on a scratch folder and is gone with the test.
 bool OwnMountNamespace() {

@@ -48,14 +48,6 @@ TestBbs BigBbs(int variant) {
   return bbs;
 }
 
-std::map<std::string, std::string> BulletinsOf(const TestBbs& bbs) {
-  ScratchDir dir;
-  WriteBbsWithOldBulletins(bbs);
-  BinaryRun run = RunBinary({});
-  EXPECT_EQ(run.exit_code, 0) << run.err;
-  return Snapshot(kBulletinFiles);
-}
-
 // The file systems the kills are tried on: tmpfs, and the disk under /tmp
 // (ext4 or overlay, as the machine has it).
 class KillTest : public ::testing::TestWithParam<const char*> {

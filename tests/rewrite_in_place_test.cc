@@ -31,18 +31,6 @@
 
 namespace {
 
-// The output of a shell command, and whether it succeeded.
-bool Shell(const std::string& command, std::string* out = nullptr) {
-  std::string text;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return false;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
-  bool ok = pclose(p) == 0;
-  if (out) *out = text;
-  return ok;
-}
-
 // The command's path; empty where it is not installed.
 std::string Which(const std::string& command) {
   std::string out;
@@ -77,15 +65,6 @@ TestBbs LongBbs(int rows, int variant = 0) {
   bbs.settings.CallerCount = std::to_string(rows - 1);
   if (variant == 1) bbs.settings.NumberColor = "12";
   return bbs;
-}
-
-// The bulletins a clean run makes of the BBS.
-std::map<std::string, std::string> BulletinsOf(const TestBbs& bbs) {
-  ScratchDir dir;
-  WriteBbsWithOldBulletins(bbs);
-  BinaryRun run = RunBinary({});
-  EXPECT_EQ(run.exit_code, 0) << run.err;
-  return Snapshot(kBulletinFiles);
 }
 
 std::vector<std::string> RecoveryFiles(const std::string& folder) {

@@ -94,32 +94,42 @@ std::vector<std::string> Leftovers() {
   return found;
 }
 
+// A rewrite that grows the file, and one that shrinks it.
+struct Sizes {
+  const char* what;
+  std::string old_text, new_text;
+};
+const Sizes kSizes[] = {{"growing", kOld, kNew}, {"shrinking", kNew, kOld}};
+
+// T.ASC with the old content, hard-linked as L.ASC so that it is rewritten
+// in place.
+void PlantLinked(const std::string& old_text) {
+  WriteFileBytes("T.ASC", old_text);
+  ASSERT_EQ(link("T.ASC", "L.ASC"), 0);
+}
+
+// How many host calls a whole rewrite in place makes on such a file system.
+int CallsOfARewrite(Keeps keeps, const Sizes& sizes) {
+  ScratchDir dir;
+  PlantLinked(sizes.old_text);
+  HostFault fault;
+  Fake(keeps);
+  Rewrite(sizes.new_text);
+  EXPECT_EQ(ReadFileBytes("L.ASC"), sizes.new_text);
+  return fault.Count(HostCall::kAny);
+}
+
 TEST(RecoveryTest, ARewriteInPlaceKilledAtAnyCallLosesNothing) {
-  struct Sizes {
-    const char* what;
-    std::string old_text, new_text;
-  };
   for (Keeps keeps : {Keeps::kBirthTime, Keeps::kGeneration, Keeps::kNeither})
-  for (const Sizes& sizes : {Sizes{"growing", kOld, kNew}, Sizes{"shrinking", kNew, kOld}}) {
+  for (const Sizes& sizes : kSizes) {
     SCOPED_TRACE(std::string(NameOf(keeps)) + ", " + sizes.what);
-    int calls = 0;
-    {
-      ScratchDir dir;
-      WriteFileBytes("T.ASC", sizes.old_text);
-      ASSERT_EQ(link("T.ASC", "L.ASC"), 0);
-      HostFault fault;
-      Fake(keeps);
-      Rewrite(sizes.new_text);
-      calls = fault.Count(HostCall::kAny);
-      ASSERT_EQ(ReadFileBytes("L.ASC"), sizes.new_text);
-    }
+    const int calls = CallsOfARewrite(keeps, sizes);
     ASSERT_GT(calls, 10);
     int torn = 0;
     for (int k = 1; k <= calls; ++k) {
       SCOPED_TRACE("killed at call " + std::to_string(k));
       ScratchDir dir;
-      WriteFileBytes("T.ASC", sizes.old_text);
-      ASSERT_EQ(link("T.ASC", "L.ASC"), 0);
+      PlantLinked(sizes.old_text);
       pid_t pid = fork();
       if (pid == 0) {
         HostFault fault;
@@ -161,29 +171,15 @@ TEST(RecoveryTest, ARewriteInPlaceKilledAtAnyCallLosesNothing) {
 // the rewrite. Either way the file as it lies is its old content or its
 // new one, with no later command, and no recovery file is left.
 TEST(RecoveryTest, BreakDuringARewriteInPlaceLeavesTheFileOldOrNew) {
-  struct Sizes {
-    const char* what;
-    std::string old_text, new_text;
-  };
   for (Keeps keeps : {Keeps::kBirthTime, Keeps::kNeither})
-  for (const Sizes& sizes : {Sizes{"growing", kOld, kNew}, Sizes{"shrinking", kNew, kOld}}) {
+  for (const Sizes& sizes : kSizes) {
     SCOPED_TRACE(std::string(NameOf(keeps)) + ", " + sizes.what);
-    int calls = 0;
-    {
-      ScratchDir dir;
-      WriteFileBytes("T.ASC", sizes.old_text);
-      ASSERT_EQ(link("T.ASC", "L.ASC"), 0);
-      HostFault fault;
-      Fake(keeps);
-      Rewrite(sizes.new_text);
-      calls = fault.Count(HostCall::kAny);
-    }
+    const int calls = CallsOfARewrite(keeps, sizes);
     int broken = 0;
     for (int k = 1; k <= calls; ++k) {
       SCOPED_TRACE("Break before call " + std::to_string(k));
       ScratchDir dir;
-      WriteFileBytes("T.ASC", sizes.old_text);
-      ASSERT_EQ(link("T.ASC", "L.ASC"), 0);
+      PlantLinked(sizes.old_text);
       HostFault fault;
       Fake(keeps);
       fault.BreakBeforeNth(HostCall::kAny, k);
