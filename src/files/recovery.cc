@@ -612,7 +612,7 @@ bool SaysNotWritable(int err) {
 }
 
 RecoveryStatus StatusOf(const Entry& e, const std::string& target) {
-  return RecoveryStatus{e.state, e.shown, target, e.reason};
+  return RecoveryStatus{e.state, e.shown, target, e.reason, e.ours};
 }
 
 }  // namespace
@@ -750,7 +750,6 @@ int RecoverForReading(const WalkedPath& w, int fd, const std::string& path, Read
                       Where where) {
   OwnedFd in(fd);
   Target t = TargetOf(w, path, in.fd, where);
-  if (!t.exists) RunErrorForErrno(errno, path, where);
   if (!AnyNames(t, where)) return in.Release();
   Found f = FindFor(t, where);
   if (g_repairs && std::any_of(f.entries.begin(), f.entries.end(), NeedsSettling)) {

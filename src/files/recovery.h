@@ -47,6 +47,7 @@ struct RecoveryStatus {
   std::string path;    // the recovery file, absolute
   std::string target;  // the file it was made for, absolute; empty when that cannot be told
   std::string reason;  // why it is judged so, where that needs saying
+  bool ours = false;   // the user's own, not another user's
 };
 
 // Every recovery file beside the files of these DOS names and in the state

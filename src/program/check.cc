@@ -268,7 +268,7 @@ void FindInterruptedRewrites(CheckReport& report, const std::vector<std::string>
                          (file.empty() ? "" : "if the file is torn, put it right, then ") + "remove " + r.path);
         break;
       case Recovery::kForeign:
-        if (r.reason == "owned by another user")
+        if (!r.ours)
           Inform(report, "ignored: " + r.path + ": another user's file under a recovery name, never applied");
         else
           Find(report, r.path + ": not a recovery file to trust (" + r.reason + "): never applied");
