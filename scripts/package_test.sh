@@ -146,7 +146,7 @@ help=$("$scratch/prefix/bin/rororido" --help)
 variables=$({ grep -rhoE 'getenv\("[A-Za-z_]+"\)' "$src/src" --include='*.cc' \
   --exclude='*_test.cc' --exclude='test_support.cc' --exclude='tmux_support.cc' \
   --exclude='host_fault.cc' --exclude='console_probe.cc' || true; } | sed 's/getenv("\(.*\)")/\1/' | sort -u)
-for variable in RORORIDO_RECORDS NO_COLOR TMPDIR $variables; do
+for variable in RORORIDO_RECORDS NO_COLOR STATE_DIRECTORY XDG_STATE_HOME HOME $variables; do
   grep -qE "^ +$variable( |$)" <<<"$manual" || fail "the manual's ENVIRONMENT does not name $variable"
   grep -q "^  $variable " <<<"$help" || fail "the usage text does not name $variable"
 done

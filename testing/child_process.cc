@@ -46,7 +46,15 @@ Child::Child(const std::vector<std::string>& args, const ChildOptions& options) 
     const char* asan = getenv("ASAN_OPTIONS");
     env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
   }
-  for (const std::string& e : options.env) env.push_back(e);
+  // A setting replaces the inherited one: the first of a name is the one read.
+  auto set = [&](const std::string& setting) {
+    const std::string name = setting.substr(0, setting.find('=') + 1);
+    std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
+    env.push_back(setting);
+  };
+  // Nobody's own state folder, as HOME (root's) gives it none.
+  if (options.as_nobody) set("XDG_STATE_HOME=" + NobodyStateHome());
+  for (const std::string& e : options.env) set(e);
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);

@@ -6,6 +6,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
 #include "base/run_error.h"
 #include "files/replacement.h"
 
@@ -15,6 +19,25 @@ const std::vector<std::string> kBulletinFiles = {"MISC/LOGON1.ASC", "MISC/LOGON1
 void WriteBbsWithOldBulletins(const TestBbs& bbs) {
   bbs.Write();
   WriteOldBulletins();
+}
+
+std::map<std::string, std::string> BulletinsOf(const TestBbs& bbs) {
+  ScratchDir dir;
+  WriteBbsWithOldBulletins(bbs);
+  BinaryRun run = RunBinary({});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  return Snapshot(kBulletinFiles);
+}
+
+bool Shell(const std::string& command, std::string* out) {
+  std::string text;
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return false;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+  bool ok = pclose(p) == 0;
+  if (out) *out = text;
+  return ok;
 }
 
 std::map<std::string, std::string> Snapshot(const std::vector<std::string>& files) {

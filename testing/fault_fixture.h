@@ -18,6 +18,14 @@ constexpr char kSettingsPath[] = "RORORIDO.CFG";
 // The test BBS with old bulletins in place.
 void WriteBbsWithOldBulletins(const TestBbs& bbs = TestBbs());
 
+// The bulletins a clean run of the real binary makes of the BBS, in a
+// scratch folder of their own.
+std::map<std::string, std::string> BulletinsOf(const TestBbs& bbs);
+
+// Runs a shell command: whether it succeeded, and its output (standard
+// output and error) in `out`.
+bool Shell(const std::string& command, std::string* out = nullptr);
+
 // The content of each named file now, "" for a missing one.
 std::map<std::string, std::string> Snapshot(const std::vector<std::string>& files);
 

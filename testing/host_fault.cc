@@ -7,13 +7,16 @@
 
 #include <cerrno>
 
+#include <linux/fs.h>
+
 #include "base/host.h"
+#include "base/signals.h"
 
 namespace {
 
-constexpr int kKinds = static_cast<int>(HostCall::kHostName) + 1;
+constexpr int kKinds = static_cast<int>(HostCall::kStatfs) + 1;
 
-enum class FaultKind { kNone, kFail, kShortWrite, kRaise };
+enum class FaultKind { kNone, kFail, kShortWrite, kRaise, kBreak };
 
 struct FaultState {
   HostCalls real;
@@ -34,11 +37,17 @@ bool Hit(HostCall kind) {
   bool in_any = kind < HostCall::kAny;
   ++own;
   if (in_any) ++any;
-  if (g_fault.fault != FaultKind::kFail && g_fault.fault != FaultKind::kRaise) return false;
+  if (g_fault.fault != FaultKind::kFail && g_fault.fault != FaultKind::kRaise &&
+      g_fault.fault != FaultKind::kBreak)
+    return false;
   if (g_fault.fired) return false;
   int count = g_fault.kind == kind ? own : g_fault.kind == HostCall::kAny && in_any ? any : 0;
   if (count != g_fault.n) return false;
   g_fault.fired = true;
+  if (g_fault.fault == FaultKind::kBreak) {
+    RaiseBreak();
+    return false;
+  }
   if (g_fault.fault == FaultKind::kRaise) raise(g_fault.err);
   errno = g_fault.err;
   return true;
@@ -169,6 +178,24 @@ int Gethostname(char* name, size_t size) {
   return Hit(HostCall::kHostName) ? -1 : g_fault.real.gethostname(name, size);
 }
 
+int Mkdirat(int dir, const char* name, mode_t mode) {
+  return Hit(HostCall::kMkdir) ? -1 : g_fault.real.mkdirat(dir, name, mode);
+}
+
+int Statx(int dir, const char* name, int flags, unsigned int mask, struct statx* st) {
+  return Hit(HostCall::kIdentity) ? -1 : g_fault.real.statx(dir, name, flags, mask, st);
+}
+
+int IoctlInt(int fd, unsigned long request, long* value) {
+  return Hit(request == FS_IOC_GETFLAGS ? HostCall::kFlags : HostCall::kIdentity)
+             ? -1
+             : g_fault.real.ioctl_int(fd, request, value);
+}
+
+int Fstatfs(int fd, struct statfs* st) {
+  return Hit(HostCall::kStatfs) ? -1 : g_fault.real.fstatfs(fd, st);
+}
+
 }  // namespace
 
 HostFault::HostFault() {
@@ -203,6 +230,10 @@ HostFault::HostFault() {
   counting.fgetxattr = Fgetxattr;
   counting.fsetxattr = Fsetxattr;
   counting.fremovexattr = Fremovexattr;
+  counting.mkdirat = Mkdirat;
+  counting.statx = Statx;
+  counting.ioctl_int = IoctlInt;
+  counting.fstatfs = Fstatfs;
   g_host = counting;
 }
 
@@ -226,6 +257,11 @@ void HostFault::ShortWriteNth(int n) {
 void HostFault::RaiseAtNth(HostCall kind, int n, int sig) {
   FailNth(kind, n, sig);
   g_fault.fault = FaultKind::kRaise;
+}
+
+void HostFault::BreakBeforeNth(HostCall kind, int n) {
+  FailNth(kind, n, 0);
+  g_fault.fault = FaultKind::kBreak;
 }
 
 void HostFault::Clear() {

@@ -20,6 +20,7 @@ enum class HostCall {
   kTruncate,
   kReserve,    // fallocate
   kAttribute,  // listing, reading, setting or removing an extended attribute
+  kMkdir,
   kAny,  // every call of the kinds above, whatever its kind
   // The probes of names, links, permissions and folders, the clock, the
   // host's name and other processes, counted only by their own kind: a
@@ -39,6 +40,9 @@ enum class HostCall {
   kSyncDir,
   kKill,
   kHostName,
+  kIdentity,  // the birth time (statx) or the generation of an inode
+  kFlags,     // an inode's flags (append-only and its kin)
+  kStatfs,
   // umask, geteuid and getpid cannot fail and are not counted.
 };
 
@@ -59,6 +63,9 @@ class HostFault {
   // The nth call of `kind` raises `sig` instead of being made, as a crash
   // inside it would.
   void RaiseAtNth(HostCall kind, int n, int sig);
+  // Break comes (as SIGTERM brings it) just before the nth call of `kind`,
+  // which is then made.
+  void BreakBeforeNth(HostCall kind, int n);
   // No fault; counts reset.
   void Clear();
 

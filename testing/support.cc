@@ -25,6 +25,40 @@
 #include "base/signals.h"
 #include "console/console.h"
 
+namespace {
+
+// Folders this process made for its own use, removed when it exits; a
+// forked child that exits normally leaves them to it.
+struct ProcessFolders {
+  pid_t owner = getpid();
+  std::vector<std::string> paths;
+  ~ProcessFolders() {
+    if (getpid() != owner) return;
+    std::error_code ec;
+    for (const std::string& path : paths) std::filesystem::remove_all(path, ec);
+  }
+};
+
+std::string FolderOfThisProcess(const std::string& prefix, mode_t mode) {
+  static ProcessFolders folders;
+  std::string tmpl = std::filesystem::temp_directory_path().string() + "/" + prefix + "-XXXXXX";
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  chmod(tmpl.c_str(), mode);
+  folders.paths.push_back(tmpl);
+  return tmpl;
+}
+
+// Every test process, and every program it runs, keeps its state folder in
+// a folder of its own, never in the home of the user who runs the tests.
+const std::string g_own_state_home = [] {
+  std::string path = FolderOfThisProcess("rororido-home", 0700);
+  setenv("XDG_STATE_HOME", path.c_str(), 1);
+  unsetenv("STATE_DIRECTORY");
+  return path;
+}();
+
+}  // namespace
+
 ScratchDir::ScratchDir() : ScratchDir(std::filesystem::temp_directory_path().string()) {}
 
 ScratchDir::ScratchDir(const std::string& base) {
@@ -80,10 +114,8 @@ bool PathExists(const std::string& path) {
 }
 
 std::string RecoveryName(const std::string& target) {
-  struct stat st;
-  if (stat(target.c_str(), &st) != 0) return "";
-  return ".rororido-recovery-" + std::to_string(static_cast<uint64_t>(st.st_dev)) + "-" +
-         std::to_string(static_cast<uint64_t>(st.st_ino));
+  size_t slash = target.rfind('/');
+  return ".rororido-recovery-" + (slash == std::string::npos ? target : target.substr(slash + 1));
 }
 
 std::vector<std::string> ListDir(const std::string& path) {
@@ -145,32 +177,27 @@ bool OthersCanRun(const std::filesystem::path& path) {
   }
 }
 
-std::string g_nobody_folder;
-pid_t g_nobody_folder_owner = 0;
-
-void RemoveNobodyFolder() {
-  // Forked children that exit normally leave it to the process that made it.
-  if (getpid() != g_nobody_folder_owner) return;
-  std::error_code ec;
-  std::filesystem::remove_all(g_nobody_folder, ec);
-}
-
 }  // namespace
 
 std::string BinaryPathForNobody() {
   static const std::string path = [] {
     std::filesystem::path binary = std::filesystem::absolute(BinaryPath());
     if (OthersCanRun(binary)) return binary.string();
-    std::string tmpl = std::filesystem::temp_directory_path().string() + "/rororido-binary-XXXXXX";
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    chmod(tmpl.c_str(), 0755);
-    g_nobody_folder = tmpl;
-    g_nobody_folder_owner = getpid();
-    std::atexit(RemoveNobodyFolder);
-    std::filesystem::path copy = std::filesystem::path(tmpl) / "rororido";
+    std::filesystem::path copy = std::filesystem::path(FolderOfThisProcess("rororido-binary", 0755)) / "rororido";
     std::filesystem::copy_file(binary, copy);
     chmod(copy.c_str(), 0755);
     return copy.string();
+  }();
+  return path;
+}
+
+std::string NobodyStateHome() {
+  static const std::string path = [] {
+    std::string folder = FolderOfThisProcess("rororido-state", 0700);
+    if (chown(folder.c_str(), 65534, 65534) != 0) {
+      // Not root: nobody's runs are skipped anyway.
+    }
+    return folder;
   }();
   return path;
 }
@@ -197,6 +224,7 @@ BinaryRun RunBinary(const BinaryOptions& options) {
   std::string binary = !options.program.empty() ? options.program
                        : options.as_nobody      ? BinaryPathForNobody()
                                                 : BinaryPath();
+  const std::string nobody_state = options.as_nobody ? NobodyStateHome() : "";
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -228,6 +256,8 @@ BinaryRun RunBinary(const BinaryOptions& options) {
       setrlimit(resource, &rl);
     }
     unsetenv("RORORIDO_RECORDS");
+    // Nobody's own state folder, as HOME (root's) gives it none.
+    if (options.as_nobody) setenv("XDG_STATE_HOME", nobody_state.c_str(), 1);
     for (const std::string& setting : options.env) putenv(const_cast<char*>(setting.c_str()));
     if (options.as_nobody) {
       if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(122);

@@ -36,8 +36,8 @@ void WriteFileBytes(const std::string& path, std::string_view bytes);
 bool PathExists(const std::string& path);
 // Names in a folder, sorted, "." and ".." left out.
 std::vector<std::string> ListDir(const std::string& path);
-// The name (no folder) under which a rewrite in place of the existing file
-// `target` keeps its new content; empty when `target` cannot be found.
+// The name (no folder) under which a rewrite in place of the file `target`
+// keeps its new content beside it.
 std::string RecoveryName(const std::string& target);
 
 // Row y (1..25) of a screen as code page 437 bytes, trailing blanks cut.
@@ -84,6 +84,11 @@ std::string BinaryPath();
 // when a folder on its way keeps others out (a clone in a folder of mode
 // 0700), a copy in a folder of its own, made once and removed at exit.
 std::string BinaryPathForNobody();
+
+// A folder of nobody's own (uid 65534), made once (as root) and removed at
+// exit: XDG_STATE_HOME for the program run as nobody, whose state folder
+// is then in it.
+std::string NobodyStateHome();
 
 // True when the tests run as root (some permission cases need a non-root
 // user, which RunBinary's as_nobody gives).

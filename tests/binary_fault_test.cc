@@ -286,7 +286,7 @@ TEST(OutOfMemoryTest, EndsWith203AndKeepsEveryBulletin) {
   EXPECT_GT(out_of_memory, 0);
 }
 
-// A hard-linked bulletin is gathered in a file in TMPDIR, not in memory:
+// A hard-linked bulletin is gathered in its recovery file, not in memory:
 // a long one is written in place, also under a heap limit that leaves no
 // room for it (bench/ compares the peak memory of such a run).
 TEST(InPlaceMemoryTest, ALongHardLinkedBulletinIsWrittenInBoundedMemory) {
@@ -326,43 +326,4 @@ TEST(InPlaceMemoryTest, ALongHardLinkedBulletinIsWrittenInBoundedMemory) {
     EXPECT_EQ(after.st_ino, before.st_ino) << "not written in place";
     ExpectNoTemporaryFiles();
   }
-}
-
-// Where TMPDIR names no folder that can be written, a rewrite in place
-// cannot begin: a clear run-time error before anything is written.
-TEST(InPlaceMemoryTest, ATemporaryFolderThatCannotBeUsedIsARunTimeError) {
-  struct Case {
-    const char* what;
-    std::string tmpdir;
-    bool as_nobody;
-    int code;
-  };
-  for (const Case& c : {Case{"missing", "/nonexistent/rororido-tmp", false, 3},
-                        Case{"a file", "/dev/null", false, 3},
-                        Case{"not ours to write", "ROOTS", true, 5}}) {
-    SCOPED_TRACE(c.what);
-    if (c.as_nobody && !RunningAsRoot()) continue;
-    ScratchDir dir;
-    WriteBbsWithOldBulletins();
-    ASSERT_EQ(mkdir("ROOTS", 0755), 0);
-    chmod("MISC", 0777);
-    for (const std::string& f : kBulletinFiles) {
-      ASSERT_EQ(link(f.c_str(), (f + ".LNK").c_str()), 0);
-      chmod(f.c_str(), 0666);
-    }
-    auto before = Snapshot(kBulletinFiles);
-    std::string tmpdir = c.tmpdir[0] == '/' ? c.tmpdir : dir / c.tmpdir;
-    BinaryRun run = RunBinary({.as_nobody = c.as_nobody, .env = {"TMPDIR=" + tmpdir}});
-    if (c.as_nobody && run.exit_code == 127) continue;
-    EXPECT_EQ(run.exit_code, c.code) << run.out << run.err;
-    EXPECT_NE(run.out.find(ErrorLine(c.code)), std::string::npos) << run.out;
-    EXPECT_NE(run.err.find(tmpdir + ": temporary folder (TMPDIR): "), std::string::npos) << run.err;
-    EXPECT_EQ(Snapshot(kBulletinFiles), before);
-    ExpectNoTemporaryFiles();
-  }
-  // A run that renames never needs it.
-  ScratchDir dir;
-  WriteBbsWithOldBulletins();
-  BinaryRun run = RunBinary({.env = {"TMPDIR=/nonexistent/rororido-tmp"}});
-  EXPECT_EQ(run.exit_code, 0) << run.err;
 }

@@ -20,20 +20,9 @@
 
 #include "testing/child_process.h"
 #include "testing/fault_fixture.h"
+#include "testing/recovery_builder.h"
 
 namespace {
-
-// The output of a shell command, and whether it succeeded.
-bool Shell(const std::string& command, std::string* out = nullptr) {
-  std::string text;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return false;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
-  bool ok = pclose(p) == 0;
-  if (out) *out = text;
-  return ok;
-}
 
 // The test's own mount namespace, private, so that a small tmpfs can be
 // mounted on a scratch folder and is gone with the test.
@@ -55,7 +44,7 @@ void Fill(const std::string& folder) {
 
 // A tmpfs full to the last byte: a rewrite in place of hard-linked
 // bulletins (a large CallerCount) and of a hard-linked settings file ends
-// with 101, every file as it was, byte for byte.
+// with 101 naming the full folder, every file as it was, byte for byte.
 TEST(InPlaceDiskFullTest, AFullDiskDuringARewriteInPlaceKeepsTheOldContent) {
   if (getuid() != 0 || !OwnMountNamespace()) GTEST_SKIP() << "needs root for a tmpfs";
   struct Case {
@@ -90,7 +79,11 @@ TEST(InPlaceDiskFullTest, AFullDiskDuringARewriteInPlaceKeepsTheOldContent) {
     Fill("CFG");
     BinaryRun run = RunBinary({.args = c.args, .input = c.keys});
     EXPECT_EQ(run.exit_code, 101) << run.out << run.err;
-    EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+    // The place that is full is named: the folder of the recovery file.
+    const std::string full = dir / (c.args.empty() ? "MISC" : "CFG");
+    EXPECT_NE(run.err.find(" " + full + ": No space left on device (the recovery file of " + full + "/"),
+              std::string::npos)
+        << run.err;
     EXPECT_EQ(Snapshot(files), before);
     EXPECT_EQ(TemporaryFiles("MISC"), std::vector<std::string>{});
     EXPECT_EQ(TemporaryFiles("CFG"), std::vector<std::string>{});
@@ -99,51 +92,30 @@ TEST(InPlaceDiskFullTest, AFullDiskDuringARewriteInPlaceKeepsTheOldContent) {
   }
 }
 
-// FNV-1a, as the recovery file's header has it.
-uint64_t Checksum(const std::string& bytes) {
-  uint64_t sum = 0xCBF29CE484222325ull;
-  for (unsigned char c : bytes) {
-    sum ^= c;
-    sum *= 0x100000001B3ull;
-  }
-  return sum;
-}
-
-// A recovery file of `content` for the file `target`, as a rewrite in
-// place leaves it when killed before the target is whole.
-std::string RecoveryBytes(const std::string& target, const std::string& content,
-                          uint64_t inode_shift = 0) {
-  struct stat st;
-  EXPECT_EQ(stat(target.c_str(), &st), 0);
-  char head[129];
-  std::snprintf(head, sizeof head, "RORORIDO RECOVERY 1 %" PRIu64 " %" PRIu64 " %zu %" PRIu64 " 0 0",
-                static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino) + inode_shift,
-                content.size(), Checksum(content));
-  std::string header = head;
-  header.resize(127, ' ');
-  return header + "\n" + content;
-}
-
-// Recovery files planted beside a hard-linked bulletin. A trusted one is
-// finished by a run (a line on standard error) and read by the preview; any
-// other is never written into the bulletin: the preview ignores it with a
-// line, a run fails with 5 naming it, or removes an incomplete one of ours.
-TEST(RecoveryFileTest, OnlyATrustedRecoveryFileIsEverWrittenIntoItsTarget) {
+// Recovery files planted beside a hard-linked bulletin. A proved one is
+// finished by a run (a line on standard error) and read by the preview;
+// any other is never written into the bulletin and never stops a command:
+// an incomplete or stale one of ours is removed by the run (the stale one
+// with a line), one of ours not to be trusted is named and left, and
+// another user's is left without a word.
+TEST(RecoveryFileTest, OnlyAProvedRecoveryFileIsEverWrittenIntoItsTarget) {
   const std::string kTarget = "MISC/LOGON1.ASC";
   const std::string kPlanted = "planted new bulletin\r\n";
-  enum class Kind { kTrusted, kIncomplete, kOthers, kWritable, kLink, kOtherFile, kFolder };
+  enum class Kind { kProved, kIncomplete, kOthers, kWritable, kLink, kOtherFile, kFolder };
   struct Case {
     const char* what;
     Kind kind;
     bool root_only;
+    bool removed;      // by the run
+    const char* said;  // by the run, on standard error; null: nothing
   };
-  for (const Case& c : {Case{"trusted", Kind::kTrusted, false},
-                        Case{"incomplete", Kind::kIncomplete, false},
-                        Case{"another user's", Kind::kOthers, true},
-                        Case{"writable by others", Kind::kWritable, false},
-                        Case{"a symbolic link", Kind::kLink, false},
-                        Case{"made for another file", Kind::kOtherFile, false},
-                        Case{"a folder", Kind::kFolder, false}}) {
+  for (const Case& c : {Case{"proved", Kind::kProved, false, true, "finished an interrupted rewrite"},
+                        Case{"incomplete", Kind::kIncomplete, false, true, nullptr},
+                        Case{"another user's", Kind::kOthers, true, false, nullptr},
+                        Case{"writable by others", Kind::kWritable, false, false, "may be written by others"},
+                        Case{"a symbolic link", Kind::kLink, false, false, "not a regular file"},
+                        Case{"made for another file", Kind::kOtherFile, false, true, "made for an earlier file"},
+                        Case{"a folder", Kind::kFolder, false, false, "not a regular file"}}) {
     if (c.root_only && getuid() != 0) continue;
     SCOPED_TRACE(c.what);
     for (bool preview : {true, false}) {
@@ -155,8 +127,9 @@ TEST(RecoveryFileTest, OnlyATrustedRecoveryFileIsEverWrittenIntoItsTarget) {
       }
       const std::string old = ReadFileBytes(kTarget);
       const std::string name = "MISC/" + RecoveryName(kTarget);
-      std::string bytes = RecoveryBytes(kTarget, kPlanted, c.kind == Kind::kOtherFile ? 1 : 0);
-      if (c.kind == Kind::kIncomplete) bytes = std::string(128, '\0') + kPlanted;
+      std::string bytes = RecoveryFileBytes({.target = kTarget, .content = kPlanted, .old_content = old,
+                                             .other = c.kind == Kind::kOtherFile ? 1 : 0});
+      if (c.kind == Kind::kIncomplete) bytes = std::string(256, '\0') + kPlanted;
       if (c.kind == Kind::kLink) {
         WriteFileBytes("ELSEWHERE", bytes);
         ASSERT_EQ(symlink("../ELSEWHERE", name.c_str()), 0);
@@ -173,27 +146,30 @@ TEST(RecoveryFileTest, OnlyATrustedRecoveryFileIsEverWrittenIntoItsTarget) {
                                                  : std::vector<std::string>{}});
       if (preview) {
         EXPECT_EQ(run.exit_code, 0) << run.err;
-        EXPECT_NE(run.out.find(c.kind == Kind::kTrusted ? "planted new bulletin" : "old plain"),
+        EXPECT_NE(run.out.find(c.kind == Kind::kProved ? "planted new bulletin" : "old plain"),
                   std::string::npos)
             << run.out;
-        EXPECT_NE(run.err.find(name.substr(5)), std::string::npos) << run.err;
+        const bool named = c.kind == Kind::kProved || (c.said && !c.removed);
+        EXPECT_EQ(run.err.find(name.substr(5)) != std::string::npos, named) << run.err;
         EXPECT_EQ(ReadFileBytes(kTarget), old);
-        EXPECT_TRUE(PathExists(name) || c.kind == Kind::kLink);
+        EXPECT_TRUE(PathExists(name));
         continue;
       }
-      const bool fails = c.kind != Kind::kTrusted && c.kind != Kind::kIncomplete;
-      EXPECT_EQ(run.exit_code, fails ? 5 : 0) << run.out << run.err;
-      if (fails) {
+      EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+      if (c.said) {
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(name.substr(5)), std::string::npos) << run.err;
-        EXPECT_EQ(ReadFileBytes(kTarget), old);
-        continue;
+      } else {
+        EXPECT_EQ(run.err, "");
       }
-      if (c.kind == Kind::kTrusted) {
-        EXPECT_NE(run.err.find("finished an interrupted rewrite"), std::string::npos) << run.err;
+      EXPECT_EQ(PathExists(name), !c.removed);
+      if (c.removed) {
+        EXPECT_EQ(TemporaryFiles("MISC"), std::vector<std::string>{});
       }
-      EXPECT_EQ(TemporaryFiles("MISC"), std::vector<std::string>{});
+      // The run's own bulletin, whatever was planted.
       EXPECT_NE(ReadFileBytes(kTarget), old);
       EXPECT_NE(ReadFileBytes(kTarget), kPlanted);
+      EXPECT_EQ(ReadFileBytes(kTarget + ".LNK"), ReadFileBytes(kTarget));
     }
   }
 }
@@ -295,7 +271,7 @@ TEST(AttributeTest, AnAttributeThatCannotBeCarriedMeansARewriteInPlace) {
   struct stat st;
   ASSERT_EQ(stat(asc.c_str(), &st), 0);
   const ino_t old_inode = st.st_ino;
-  BinaryRun run = RunBinary({.as_nobody = true, .env = {"TMPDIR=" + dir.Path()}});
+  BinaryRun run = RunBinary({.as_nobody = true});
   ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
   ASSERT_EQ(stat(asc.c_str(), &st), 0);
   EXPECT_EQ(st.st_ino, old_inode);

@@ -48,14 +48,6 @@ TestBbs BigBbs(int variant) {
   return bbs;
 }
 
-std::map<std::string, std::string> BulletinsOf(const TestBbs& bbs) {
-  ScratchDir dir;
-  WriteBbsWithOldBulletins(bbs);
-  BinaryRun run = RunBinary({});
-  EXPECT_EQ(run.exit_code, 0) << run.err;
-  return Snapshot(kBulletinFiles);
-}
-
 // The file systems the kills are tried on: tmpfs, and the disk under /tmp
 // (ext4 or overlay, as the machine has it).
 class KillTest : public ::testing::TestWithParam<const char*> {
@@ -118,8 +110,7 @@ void KillBulletinRuns(const RunKillCase& c, const std::string& base) {
                                                          BulletinsOf(versions[1])};
   ScratchDir dir(base);
   WriteBbsWithOldBulletins(versions[0]);
-  ASSERT_EQ(mkdir("TMP", 0777), 0);
-  const ChildOptions killed{.killed = true, .env = {"TMPDIR=" + dir / "TMP"}};
+  const ChildOptions killed{.killed = true};
   if (c.hard_linked) {
     for (const std::string& f : kBulletinFiles) {
       ASSERT_EQ(link(f.c_str(), (f + ".LNK").c_str()), 0);
@@ -142,7 +133,7 @@ void KillBulletinRuns(const RunKillCase& c, const std::string& base) {
       for (int v = 0; v < 2; ++v) fresh_seen[v][f] = PreviewOfContent(outputs[v].at(f));
     }
   }
-  Leftovers left{{"MISC", "TMP"}};
+  Leftovers left{{"MISC"}};
   int replaced = 0, kept = 0;
   for (int i = 0; i < kKills; ++i) {
     const TestBbs& bbs = versions[i % 2];
@@ -180,7 +171,7 @@ TEST_P(KillTest, BulletinRunsKilledAtRandomMomentsLeaveOldOrCompleteBulletins) {
   KillBulletinRuns({"renamed into place", false}, GetParam());
 }
 
-TEST_P(KillTest, RunsOverHardLinkedBulletinsKilledAtRandomMomentsLeaveNothingInTmpdir) {
+TEST_P(KillTest, RunsOverHardLinkedBulletinsKilledAtRandomMomentsLeaveNothingBehind) {
   KillBulletinRuns({"written in place", true}, GetParam());
 }
 

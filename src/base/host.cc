@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/syscall.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <climits>
 
 #include <linux/falloc.h>
+#include <linux/fs.h>
 
 namespace {
 
@@ -48,6 +50,8 @@ auto RetryWhileNull(F call) {
     if (result || errno != EINTR) return result;
   }
 }
+
+int RealIoctlInt(int fd, unsigned long request, long* value) { return ::ioctl(fd, request, value); }
 
 }  // namespace
 
@@ -83,6 +87,10 @@ HostCalls RealHostCalls() {
   c.fremovexattr = ::fremovexattr;
   c.fstatvfs = ::fstatvfs;
   c.quotactl_fd = RealQuotactlFd;
+  c.mkdirat = ::mkdirat;
+  c.statx = ::statx;
+  c.ioctl_int = RealIoctlInt;
+  c.fstatfs = ::fstatfs;
   c.umask = ::umask;
   c.geteuid = ::geteuid;
   c.getegid = ::getegid;
@@ -160,6 +168,35 @@ int HostSetAttribute(int fd, const char* name, const void* value, size_t size) {
 
 int HostRemoveAttribute(int fd, const char* name) {
   return Retry([&] { return g_host.fremovexattr(fd, name); });
+}
+
+int HostMkdirAt(int dir, const std::string& name, mode_t mode) {
+  return Retry([&] { return g_host.mkdirat(dir, name.c_str(), mode); });
+}
+
+int HostBirthStat(int fd, struct statx* st) {
+  return Retry([&] { return g_host.statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, st); });
+}
+
+int HostGeneration(int fd, uint32_t* generation) {
+  long value = 0;
+  if (Retry([&] { return g_host.ioctl_int(fd, FS_IOC_GETVERSION, &value); }) != 0) return -1;
+  *generation = static_cast<uint32_t>(value);
+  return 0;
+}
+
+int HostFileFlags(int fd, uint32_t* flags) {
+  long value = 0;
+  if (Retry([&] { return g_host.ioctl_int(fd, FS_IOC_GETFLAGS, &value); }) != 0) return -1;
+  *flags = static_cast<uint32_t>(value);
+  return 0;
+}
+
+int HostFileSystemType(int fd, int64_t* type) {
+  struct statfs st;
+  if (Retry([&] { return g_host.fstatfs(fd, &st); }) != 0) return -1;
+  *type = static_cast<int64_t>(st.f_type);
+  return 0;
 }
 
 int HostStatAt(int dir, const std::string& name, struct stat* st, int flags) {

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
+#include <sys/vfs.h>
 #include <time.h>
 
 #include <cstdint>
@@ -50,6 +51,11 @@ struct HostCalls {
   int (*fstatvfs)(int fd, struct statvfs* st);
   // quotactl_fd(2), which the C library does not wrap.
   int (*quotactl_fd)(int fd, int cmd, int id, void* addr);
+  int (*mkdirat)(int dir, const char* name, mode_t mode);
+  int (*statx)(int dir, const char* name, int flags, unsigned int mask, struct statx* st);
+  // FS_IOC_GETVERSION and FS_IOC_GETFLAGS, which give an int.
+  int (*ioctl_int)(int fd, unsigned long request, long* value);
+  int (*fstatfs)(int fd, struct statfs* st);
   // These cannot fail.
   mode_t (*umask)(mode_t mask);
   uid_t (*geteuid)();
@@ -91,6 +97,16 @@ int HostStatFileSystem(int fd, struct statvfs* st);
 // The quota (Q_GETQUOTA) of the user or group `id`, as `type` (USRQUOTA,
 // GRPQUOTA) says, on the file system of `fd`.
 int HostQuota(int fd, int type, unsigned id, struct dqblk* quota);
+int HostMkdirAt(int dir, const std::string& name, mode_t mode);
+// The file's inode and, where the file system keeps one, its birth time
+// (STATX_BTIME in stx_mask).
+int HostBirthStat(int fd, struct statx* st);
+// The inode's generation (FS_IOC_GETVERSION), where the file system has one.
+int HostGeneration(int fd, uint32_t* generation);
+// The inode's flags (FS_IOC_GETFLAGS: FS_APPEND_FL and its kin).
+int HostFileFlags(int fd, uint32_t* flags);
+// The file system's magic number (statfs f_type).
+int HostFileSystemType(int fd, int64_t* type);
 int HostStatAt(int dir, const std::string& name, struct stat* st, int flags);
 // Follows links the kernel's way: only to choose an error code, never
 // before an open.

@@ -1,4 +1,4 @@
-// Unnamed files, the gathering copy in the temporary folder, and syncs.
+// Unnamed files, folder flags, file system kinds, and syncs.
 #include "files/content.h"
 
 #include <fcntl.h>
@@ -6,14 +6,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include <cstdint>
+
+#include <linux/fs.h>
 
 #include "base/host.h"
-#include "files/hidden_names.h"
 #include "files/lock.h"
-#include "files/paths.h"
-#include "files/walk.h"
 
 namespace {
 
@@ -28,27 +26,7 @@ bool Nameable(int fd) {
          S_ISREG(st.st_mode);
 }
 
-[[noreturn]] void TemporaryFolderFails(int err, const std::string& folder, Where where) {
-  std::string reason = std::string("temporary folder (TMPDIR): ") + std::strerror(err);
-  RunErrorOn(err == ENOENT ? kPathNotFound : CodeForErrno(err, folder), folder, reason, where);
-}
-
 }  // namespace
-
-std::string TemporaryFolder() {
-  const char* env = std::getenv("TMPDIR");
-  return env && *env ? env : "/tmp";
-}
-
-int OpenTemporaryFolder(Where where) {
-  const std::string folder = TemporaryFolder();
-  WalkedPath w = WalkPath(folder + "/", WalkRules{.match_case = false});
-  if (w.err) {
-    if (w.refused) RunErrorForWalk(w, folder, where);
-    TemporaryFolderFails(w.err, folder, where);
-  }
-  return w.dir.Release();
-}
 
 int OpenUnnamedIn(int dir, int access, int* err) {
   *err = 0;
@@ -69,21 +47,25 @@ int OpenUnnamedIn(int dir, int access, int* err) {
   return -1;
 }
 
-int OpenGatheringFile(Where where) {
-  const std::string folder = TemporaryFolder();
-  OwnedFd dir(OpenTemporaryFolder(where));
-  int err = 0;
-  int fd = OpenUnnamedIn(dir.fd, O_RDWR, &err);
-  if (fd >= 0) return fd;
-  if (err) TemporaryFolderFails(err, folder, where);
-  // A hidden name for a moment only; a kill in that moment leaves it to
-  // the sweep of a later run.
-  SweepLeftovers(dir.fd, Sweep::kSpareYoung);
-  std::string name;
-  OwnedFd gathering(CreateHidden(dir.fd, O_RDWR, &name));
-  if (gathering.fd < 0) TemporaryFolderFails(errno, folder, where);
-  if (HostUnlinkAt(dir.fd, name.c_str()) != 0) TemporaryFolderFails(errno, folder, where);
-  return gathering.Release();
+bool FolderIsAppendOnly(int dir) {
+  OwnedFd folder(HostOpenAt(dir, ".", O_RDONLY | O_DIRECTORY));
+  uint32_t flags = 0;
+  return folder.fd >= 0 && HostFileFlags(folder.fd, &flags) == 0 &&
+         (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+}
+
+std::string CopyOnWriteFileSystem(int fd) {
+  int64_t type = 0;
+  if (HostFileSystemType(fd, &type) != 0) return "";
+  switch (type) {
+    case 0x9123683E:
+      return "btrfs";
+    case 0x2FC12FC1:
+      return "ZFS";
+    case 0xCA451A4E:
+      return "bcachefs";
+  }
+  return "";
 }
 
 bool SyncFailed(int fd) { return HostFsync(fd) != 0 && errno != EINVAL; }

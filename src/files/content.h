@@ -1,5 +1,5 @@
-// The files a replacement keeps its new content in until the commit, and
-// the syncs that make a commit durable.
+// The files a replacement keeps its new content in until the commit, what
+// a folder allows, and the syncs that make a commit durable.
 #pragma once
 
 #include <string>
@@ -12,17 +12,15 @@
 // a missing /proc, rules it out, or with the errno of the failure.
 int OpenUnnamedIn(int dir, int access, int* err);
 
-// The copy an in-place rewrite is gathered in, in the temporary folder
-// (TMPDIR, else /tmp): an unnamed file, or where there are none a hidden
-// one removed at once. A temporary folder that is missing or cannot be
-// written is a run-time error.
-int OpenGatheringFile(Where where);
+// Whether the folder (a descriptor) is append-only or immutable (chattr +a,
+// +i): names made there could not be renamed or removed again. False where
+// the file system has no such flags or they cannot be read.
+bool FolderIsAppendOnly(int dir);
 
-// The temporary folder, TMPDIR else /tmp, as its messages name it.
-std::string TemporaryFolder();
-// A descriptor (O_PATH) of the temporary folder, its links followed under
-// the sticky-folder rule. One that is missing or refused is a run-time error.
-int OpenTemporaryFolder(Where where);
+// The copy-on-write file system the open file is on ("btrfs", "ZFS",
+// "bcachefs"), where an overwrite needs new blocks whatever was reserved;
+// empty for any other.
+std::string CopyOnWriteFileSystem(int fd);
 
 // fsync, where a file system that has none (EINVAL) is no failure.
 bool SyncFailed(int fd);

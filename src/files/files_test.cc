@@ -63,8 +63,10 @@ std::vector<std::string> ReadLines(const std::string& name, int count) {
 // it returned, the run-time error's code, 250 for any other ending, -1 when
 // the child could not become nobody.
 int AsNobody(const std::function<void()>& fn) {
+  const std::string state = NobodyStateHome();
   pid_t pid = fork();
   if (pid == 0) {
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
     if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(249);
     Ending e = RunCommand(fn);
     _exit(e.kind == Ending::kReturned ? 0 : e.kind == Ending::kRunError ? e.code : 250);

@@ -1,6 +1,6 @@
 // Hidden names: made and read back, the exact pattern, and the sweep that
 // removes only the leftovers of dead processes of this user on this
-// machine, beside a target and in TMPDIR.
+// machine, beside a target.
 #include "files/hidden_names.h"
 
 #include <fcntl.h>
@@ -177,32 +177,27 @@ TEST(HiddenNamesTest, HiddenFilesAreLockedWhileOpen) {
   EXPECT_NE(flock(named.fd, LOCK_EX | LOCK_NB), 0);
 }
 
-// Beside a target the replacement sweeps, unnamed or hidden alike; in
-// TMPDIR only where it has to use a hidden name there.
+// Beside a target the replacement sweeps, unnamed or hidden alike, and so
+// does a rewrite in place where it has to use a hidden name for the
+// content it gathers in its recovery file.
 TEST(HiddenNamesTest, ReplacementsSweepWhereTheyPutHiddenNames) {
   struct Case {
     const char* what;
-    bool hard_linked;   // in place: gathered in TMPDIR
-    bool unnamed;       // the seam fails O_TMPFILE otherwise
-    const char* swept;  // the folder swept
+    bool hard_linked;  // in place: gathered in the recovery file beside it
+    bool unnamed;      // the seam fails O_TMPFILE otherwise
   };
-  for (const Case& c : {Case{"beside, unnamed", false, true, "MISC"},
-                        Case{"beside, hidden", false, false, "MISC"},
-                        Case{"in TMPDIR, hidden", true, false, "TMP"}}) {
+  for (const Case& c : {Case{"beside, unnamed", false, true}, Case{"beside, hidden", false, false},
+                        Case{"in place, hidden", true, false}}) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
     ASSERT_EQ(mkdir("MISC", 0755), 0);
-    ASSERT_EQ(mkdir("TMP", 0755), 0);
     WriteFileBytes("MISC/LOGON1.ASC", "old");
     if (c.hard_linked) {
       ASSERT_EQ(link("MISC/LOGON1.ASC", "MISC/LINK.ASC"), 0);
     }
     const std::vector<Planted> planted = PlantedLeftovers();
     std::vector<OwnedFd> locks;
-    Plant(c.swept, planted, &locks);
-    const char* outer = getenv("TMPDIR");
-    const std::string saved = outer ? outer : "";
-    setenv("TMPDIR", (dir / "TMP").c_str(), 1);
+    Plant("MISC", planted, &locks);
     {
       HostFault fault;
       // The open of an unnamed file: beside the target the first; in place
@@ -215,13 +210,8 @@ TEST(HiddenNamesTest, ReplacementsSweepWhereTheyPutHiddenNames) {
       f.Close();
       EXPECT_EQ(fault.Fired(), !c.unnamed);
     }
-    if (outer) {
-      setenv("TMPDIR", saved.c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
     EXPECT_EQ(ReadFileBytes("MISC/LOGON1.ASC"), "new\r\n");
-    ExpectSwept(c.swept, planted, c.unnamed ? Sweep::kAll : Sweep::kSpareYoung);
+    ExpectSwept("MISC", planted, c.unnamed ? Sweep::kAll : Sweep::kSpareYoung);
   }
 }
 

@@ -105,31 +105,37 @@ int OpenRegular(const WalkedPath& w, int flags, mode_t mode, const std::string& 
 
 namespace {
 
-int OpenWalked(const WalkedPath& w, const std::string& path, ReadLock lock, off_t* size,
+int OpenWalked(const WalkedPath& w, const std::string& path, ReadLock lock, ReadSpan* span,
                Where where) {
   if (w.err) RunErrorForWalk(w, path, where);
   if (!w.exists) RunErrorForErrno(ENOENT, path, where);
   if (!S_ISREG(w.st.st_mode)) RunErrorOn(kAccessDenied, path, "not a regular file", where);
   struct stat st;
   OwnedFd fd(OpenRegular(w, O_RDONLY, 0, path, &st, where));
-  *size = st.st_size;
+  *span = ReadSpan{.start = 0, .size = st.st_size};
   if (lock == ReadLock::kNone) return fd.Release();
   LockFile(fd.fd, LockKind::kShared, path, where);
   // A rewrite in place that was cut short is finished, or read around.
-  return RecoverForReading(w, fd.Release(), path, size, where);
+  return RecoverForReading(w, fd.Release(), path, span, where);
 }
 
 }  // namespace
 
-int OpenForReading(const std::string& dos_name, ReadLock lock, std::string* path, off_t* size,
+int OpenForReading(const std::string& dos_name, ReadLock lock, std::string* path, ReadSpan* span,
                    Where where) {
   CheckName(dos_name, where);
   WalkedPath w = WalkPath(DosToHostPath(dos_name));
   *path = w.text;
-  return OpenWalked(w, *path, lock, size, where);
+  return OpenWalked(w, *path, lock, span, where);
 }
 
-int OpenHostForReading(const std::string& host_path, ReadLock lock, off_t* size, Where where) {
+int OpenHostForReading(const std::string& host_path, ReadLock lock, ReadSpan* span, Where where) {
   WalkedPath w = WalkPath(host_path, WalkRules{.match_case = false});
-  return OpenWalked(w, host_path, lock, size, where);
+  return OpenWalked(w, host_path, lock, span, where);
+}
+
+size_t SpanAllows(const ReadSpan& span, int64_t offset, size_t want) {
+  if (!span.bounded) return want;
+  int64_t left = std::max<int64_t>(0, span.size - offset);
+  return static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(want)));
 }

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -53,13 +55,25 @@ enum class ReadLock { kNone, kShared };
 int OpenRegular(const WalkedPath& w, int flags, mode_t mode, const std::string& path,
                 struct stat* st, Where where);
 
+// Where the bytes to read lie in a descriptor that OpenForReading gave:
+// `size` bytes from `start`. A bounded span (a recovery file's content,
+// which other bytes follow) is read to its size and no further; any other
+// is read to the file's end, as it was when opened or as it has grown.
+struct ReadSpan {
+  int64_t start = 0;
+  int64_t size = 0;
+  bool bounded = false;
+};
+
 // Opens a DOS name read-only as a regular file (anything else is code 5):
-// the descriptor; the host path goes to `path`, the size to `size`. Under a
-// shared lock, a rewrite in place that was cut short is first finished or,
-// by a command that may not, read from its recovery file (recovery.h): the
-// descriptor is then that file's, at the content's start, and `size` the
-// content's. Read on from where the descriptor stands.
-int OpenForReading(const std::string& dos_name, ReadLock lock, std::string* path, off_t* size,
+// the descriptor, at the span's start; the host path goes to `path`. Under
+// a shared lock, a rewrite in place that was cut short is first finished
+// or, by a command that may not, read from its recovery file (recovery.h):
+// the descriptor is then that file's, and the span its content.
+int OpenForReading(const std::string& dos_name, ReadLock lock, std::string* path, ReadSpan* span,
                    Where where);
 // The same for a host path already resolved, spelled exactly.
-int OpenHostForReading(const std::string& host_path, ReadLock lock, off_t* size, Where where);
+int OpenHostForReading(const std::string& host_path, ReadLock lock, ReadSpan* span, Where where);
+
+// How much of `want` bytes a read at `offset` into the span may take.
+size_t SpanAllows(const ReadSpan& span, int64_t offset, size_t want);

@@ -62,12 +62,12 @@ void RecordFile::FillCache(Where where) {
 
 void RecordFile::Open(size_t record_size, Where where) {
   Release();
-  off_t size = 0;
-  fd_ = Labelled(label_, [&] { return OpenForReading(name_, ReadLock::kNone, &path_, &size, where); });
+  ReadSpan span;
+  fd_ = Labelled(label_, [&] { return OpenForReading(name_, ReadLock::kNone, &path_, &span, where); });
   record_size_ = record_size;
   pos_ = 0;
   record_ = 0;
-  known_size_ = size;
+  known_size_ = span.size;
   cache_start_ = 0;
   cache_len_ = 0;
 }

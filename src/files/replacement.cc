@@ -5,7 +5,9 @@
 #include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -14,8 +16,10 @@
 #include "files/attributes.h"
 #include "files/content.h"
 #include "files/lock.h"
+#include "files/owner_rights.h"
 #include "files/paths.h"
 #include "files/recovery.h"
+#include "files/state_folder.h"
 #include "files/walk.h"
 
 namespace {
@@ -45,6 +49,59 @@ int ClaimTempSlot(Replacement* owner) {
   return -1;
 }
 
+// Whether a new file of ours may carry the group `gid`.
+bool InOurGroups(gid_t gid) {
+  if (getegid() == gid) return true;
+  std::vector<gid_t> groups(static_cast<size_t>(std::max(getgroups(0, nullptr), 0)));
+  int n = getgroups(static_cast<int>(groups.size()), groups.data());
+  return n > 0 && std::find(groups.begin(), groups.begin() + n, gid) != groups.begin() + n;
+}
+
+// Why a file of another user is kept in place rather than replaced by one
+// of ours; empty where the change of owner takes no right from anyone.
+std::string WhyOwnerStays(const WalkedPath& w) {
+  const struct stat& st = w.st;
+  std::vector<gid_t> groups;
+  std::string owner;
+  bool known = GroupsOf(st.st_uid, &groups, &owner);
+  if (!known) owner = "uid " + std::to_string(st.st_uid);
+  struct stat folder;
+  if (HostStatAt(w.dir.fd, "", &folder, AT_EMPTY_PATH) != 0) return std::strerror(errno);
+  // There the kernel lets only the file's or the folder's owner replace it.
+  if ((folder.st_mode & S_ISVTX) && folder.st_uid != HostEuid())
+    return "owned by " + owner + " in a sticky folder, where it cannot be replaced";
+  if (st.st_mode & S_ISUID) return "owned by " + owner + " and set-user-id";
+  if (!InOurGroups(st.st_gid)) return "owned by " + owner + ", in a group a new file of ours cannot have";
+  if (!known) return "owned by " + owner + ", whose groups are not known here";
+  std::vector<AclEntry> acl;
+  OwnedFd fd(HostOpenAt(w.dir.fd, w.name, O_RDONLY | O_NOFOLLOW));
+  if (fd.fd < 0) return std::strerror(errno);
+  std::string value(64 * 1024, '\0');
+  ssize_t n = HostGetAttribute(fd.fd, "system.posix_acl_access", value.data(), value.size());
+  if (n >= 0) {
+    value.resize(static_cast<size_t>(n));
+    if (!ParseAcl(value, &acl)) return "owned by " + owner + ", with an access ACL that cannot be read";
+  }
+  if (unsigned lost = RightsLost(st.st_uid, groups, st.st_mode, st.st_gid, acl))
+    return LostRightsReason(owner, lost);
+  return "";
+}
+
+// Why the file is rewritten in place; empty when a new file replaces it.
+std::string WhyInPlace(const WalkedPath& w, bool dir_writable, bool append_only) {
+  if (!dir_writable) return "its folder cannot be written";
+  if (append_only) return "its folder is append-only: nothing made there could be renamed or removed";
+  if (!w.exists) return "";
+  const struct stat& st = w.st;
+  // A hard-linked file is written in place so that every link sees it. Not
+  // "!= 1": a file another run is renaming over at this moment shows 0.
+  if (st.st_nlink > 1) return "it has " + std::to_string(st.st_nlink) + " links";
+  if (HostAccessAt(w.dir.fd, w.name, R_OK, AT_SYMLINK_NOFOLLOW) != 0)
+    return "it cannot be read, so neither can the ACL and attributes a new file would need";
+  if (HostEuid() == 0 || st.st_uid == HostEuid()) return "";
+  return WhyOwnerStays(w);
+}
+
 // The checks of Begin, and where the content goes.
 ReplacementTarget CheckTarget(const WalkedPath& w, bool must_exist, Where where) {
   if (w.err) {
@@ -63,17 +120,16 @@ ReplacementTarget CheckTarget(const WalkedPath& w, bool must_exist, Where where)
       RunErrorForErrno(errno, t.path, where);
     if ((st.st_mode & 0222) == 0) RunErrorOn(kAccessDenied, t.path, "read-only file", where);
   }
-  uid_t euid = HostEuid();
-  bool root = euid == 0;
   bool dir_writable = HostAccessAt(w.dir.fd, ".", W_OK | X_OK) == 0;
   int dir_errno = errno;
   if (!t.exists && !dir_writable) RunErrorForErrno(dir_errno, t.path, where);
-  // A hard-linked file is written in place so that every link sees it. Not
-  // "!= 1": a file another run is renaming over at this moment shows 0.
-  t.in_place = !dir_writable || (t.exists && (st.st_nlink > 1 || (!root && st.st_uid != euid)));
+  bool append_only = dir_writable && FolderIsAppendOnly(w.dir.fd);
+  t.why_in_place = WhyInPlace(w, dir_writable, append_only);
+  t.in_place = !t.why_in_place.empty();
+  t.recovery_beside = dir_writable && !append_only;
   if (t.exists) {
     t.mode = st.st_mode & 07777;
-    t.keep_owner = root;
+    t.keep_owner = HostEuid() == 0;
     t.uid = st.st_uid;
     t.gid = st.st_gid;
   } else {
@@ -92,24 +148,29 @@ WalkedPath WalkToTarget(const std::string& path, Where where) {
 }
 
 // In-place writes check now that the target opens for writing, and leave
-// it as it is.
-void CheckOpensForWriting(const std::string& path, Where where) {
+// it as it is: its folder, walked anew.
+WalkedPath CheckOpensForWriting(const std::string& path, bool exists, Where where) {
   WalkedPath w = WalkToTarget(path, where);
   struct stat st;
-  if (HostClose(OpenRegular(w, O_WRONLY, 0, path, &st, where)) != 0)
+  if (exists && HostClose(OpenRegular(w, O_WRONLY, 0, path, &st, where)) != 0)
     RunErrorForErrno(errno, path, where);
+  return w;
 }
 
 }  // namespace
 
 void Replacement::Begin(const std::string& dos_name, bool must_exist, Where where) {
   Abandon();
+  absent_waiting_ = false;
   CheckName(dos_name, where);
   WalkedPath w = WalkPath(DosToHostPath(dos_name));
+  // Named before any check may stop the command: a rewrite that waits for
+  // a file that is not there.
+  if (!w.exists) absent_waiting_ = RecoverBeforeWriting(w, w.target, where);
   target_ = CheckTarget(w, must_exist, where);
   // Before any sweep and before a byte is written: a rewrite in place that
   // was cut short is finished first.
-  RecoverBeforeWriting(w, target_.path, where);
+  if (w.exists) RecoverBeforeWriting(w, target_.path, where);
   active_ = true;
   try {
     if (!target_.in_place) {
@@ -118,11 +179,15 @@ void Replacement::Begin(const std::string& dos_name, bool must_exist, Where wher
         Abandon();
         active_ = true;
         target_.in_place = true;
+        target_.why_in_place = "its group, ACL or attributes cannot be given to a new file";
       }
     }
     if (target_.in_place) {
-      if (target_.exists) CheckOpensForWriting(target_.path, where);
-      fd_ = OpenGatheringFile(where);
+      WalkedPath now = CheckOpensForWriting(target_.path, target_.exists, where);
+      // The content is gathered straight into the recovery file.
+      recovery_ = std::make_unique<RecoveryFile>();
+      recovery_->Begin(now.dir.fd, target_.recovery_beside, target_.path, where);
+      fd_ = recovery_->Descriptor();
     }
   } catch (...) {
     Abandon();
@@ -208,6 +273,8 @@ void Replacement::Commit(Where where) {
     throw;
   }
   Abandon();
+  // The file is there now, and another: what waited for it absent goes.
+  if (absent_waiting_) RecoverAfterCreating(target_.path, where);
 }
 
 void Replacement::CommitByRename(Where where) {
@@ -262,9 +329,10 @@ void Replacement::CommitInPlace(Where where) {
   struct stat st;
   OwnedFd out(OpenRegular(w, O_WRONLY | O_CREAT, 0666, path, &st, where));
   LockFile(out.fd, LockKind::kExclusive, path, where);
-  RecoveryFile recovery;
-  recovery.Create(w.dir.fd, out.fd, fd_, path, where);
-  recovery.WriteInto(out.fd, folder.fd, path, where);
+  // Another run's rewrite, killed since Begin, is finished before ours.
+  SettleLocked(w, out.fd, path, where);
+  recovery_->Seal(w, out.fd, where);
+  recovery_->WriteInto(out.fd, folder.fd, path, where);
   if (HostClose(out.Release()) != 0) RunErrorForErrno(errno, path, where);
 }
 
@@ -283,6 +351,9 @@ void Replacement::ForgetTemporary() {
 }
 
 void Replacement::Abandon() {
+  // The recovery file's descriptor is its own.
+  if (recovery_) fd_ = -1;
+  recovery_.reset();
   if (fd_ >= 0) HostClose(fd_);
   fd_ = -1;
   if (!temp_name_.empty()) HostUnlinkAt(dir_, temp_name_.c_str());
@@ -299,7 +370,10 @@ void Replacement::Abandon() {
 }
 
 void Replacement::AbandonFor(int err, Where where) {
+  // A full disk is named where it is: the recovery file's folder.
+  std::string folder = recovery_ ? recovery_->Folder() : "";
   Abandon();
+  if (!folder.empty()) RecoveryWriteFails(err, folder, target_.path, where);
   RunErrorForErrno(err, target_.path, where);
 }
 
@@ -315,7 +389,18 @@ void RemoveTemporaryFilesFromSignal() {
 
 ReplacementTarget CheckReplacement(const std::string& dos_name, Where where) {
   CheckName(dos_name, where);
-  return CheckTarget(WalkPath(DosToHostPath(dos_name)), false, where);
+  WalkedPath w = WalkPath(DosToHostPath(dos_name));
+  ReplacementTarget t = CheckTarget(w, false, where);
+  if (!t.in_place) return t;
+  if (!t.recovery_beside) {
+    if (std::string problem = StateFolderProblem(); !problem.empty()) {
+      if (StateFolderPath().empty()) RunError(kAccessDenied, problem, where);
+      RunErrorOn(kAccessDenied, StateFolderPath(), problem, where);
+    }
+  }
+  OwnedFd folder(HostOpenAt(w.dir.fd, ".", O_PATH | O_DIRECTORY));
+  if (folder.fd >= 0) t.copy_on_write = CopyOnWriteFileSystem(folder.fd);
+  return t;
 }
 
 std::vector<std::string> LeftoversBeside(const std::string& dos_name) {

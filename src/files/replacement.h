@@ -2,23 +2,26 @@
 // until the new one is complete. The new content goes to an unnamed file
 // beside the target (a hidden name where the file system has no unnamed
 // files), which is named and renamed over the target at the commit; where
-// that would not keep the file as it is (a hard link, an owner, group, ACL
-// or extended attribute that cannot be kept, a folder that cannot be
-// written), it is gathered in an unnamed copy in the temporary folder and
-// written in place at the commit, under an exclusive lock, through a
-// recovery file (recovery.h). Either way the folder is synced after.
+// that would not keep the file as it is (a hard link, an owner whose
+// change would take a right, a group, ACL or extended attribute that
+// cannot be kept, a folder that cannot be written or that keeps every name
+// made in it), it is gathered in its recovery file (recovery.h) and
+// written in place at the commit, under an exclusive lock. Either way the
+// folder is synced after.
 // Owns the registry of hidden names and their removal, at the end of a
 // command or at a fatal signal.
 #pragma once
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/run_error.h"
 #include "files/hidden_names.h"
+#include "files/recovery.h"
 
 struct WalkedPath;
 
@@ -28,6 +31,9 @@ struct ReplacementTarget {
   std::string name;    // its last component
   bool exists = false;
   bool in_place = false;
+  std::string why_in_place;    // in a sysop's words, when in place
+  bool recovery_beside = false;  // its folder takes the recovery file; else the state folder
+  std::string copy_on_write;   // the file system's name, where an overwrite needs new blocks
   mode_t mode = 0;     // the permission bits the new content gets
   bool keep_owner = false;
   uid_t uid = 0;
@@ -35,7 +41,8 @@ struct ReplacementTarget {
 };
 
 // Every check that Begin runs on its target, and nothing more: nothing is
-// created, swept or written. Fails as Begin would.
+// created, swept or written. Fails as Begin would, also where a rewrite in
+// place would need a state folder that cannot be had.
 ReplacementTarget CheckReplacement(const std::string& dos_name, Where where);
 
 // The hidden files that killed processes left beside the name, in its
@@ -91,6 +98,8 @@ class Replacement {
   std::string temp_name_;  // the content's hidden name in dir_, while it has one
   int slot_ = -1;          // in the registry
   std::string pending_;    // a bounded buffer in front of fd_
+  std::unique_ptr<RecoveryFile> recovery_;  // in place: where the content is gathered
+  bool absent_waiting_ = false;  // a recovery file waited for the target, which was not there
 };
 
 // Abandons every replacement beside its target. Safe to call more than once.

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/host.h"
 #include "base/signals.h"
 #include "files/files.h"
 #include "testing/host_fault.h"
@@ -29,6 +31,36 @@ std::vector<std::string> TemporaryFilesIn(const std::string& dir) {
   for (const std::string& name : ListDir(dir))
     if (name.rfind(kTemporaryPrefix, 0) == 0) found.push_back(name);
   return found;
+}
+
+int OnBtrfs(int fd, struct statfs* st) {
+  int result = RealHostCalls().fstatfs(fd, st);
+  st->f_type = 0x9123683E;
+  return result;
+}
+
+// What the check is told of a target: replaced by rename, or in place and
+// why, and on a copy-on-write file system that a full disk can still cut
+// an overwrite short.
+TEST(ReplacementTest, TheCheckIsToldHowEachTargetIsReplaced) {
+  ScratchDir dir;
+  WriteFileBytes("OURS.ASC", "x");
+  WriteFileBytes("LINKED.ASC", "x");
+  ASSERT_EQ(link("LINKED.ASC", "OTHER.ASC"), 0);
+  ReplacementTarget t = CheckReplacement("OURS.ASC", Where::current());
+  EXPECT_FALSE(t.in_place);
+  t = CheckReplacement("NEW.ASC", Where::current());
+  EXPECT_FALSE(t.in_place);
+  t = CheckReplacement("LINKED.ASC", Where::current());
+  EXPECT_TRUE(t.in_place);
+  EXPECT_EQ(t.why_in_place, "it has 2 links");
+  EXPECT_TRUE(t.recovery_beside);
+  EXPECT_EQ(t.copy_on_write, "");
+  HostFault fault;
+  g_host.fstatfs = OnBtrfs;
+  EXPECT_EQ(CheckReplacement("LINKED.ASC", Where::current()).copy_on_write, "btrfs");
+  EXPECT_EQ(CheckReplacement("OURS.ASC", Where::current()).copy_on_write, "");
+  EXPECT_EQ(ListDir("."), (std::vector<std::string>{"LINKED.ASC", "OTHER.ASC", "OURS.ASC"}));
 }
 
 // Enough for several flushes of the write buffer.

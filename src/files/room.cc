@@ -76,10 +76,9 @@ std::vector<RoomNeed> RoomToReplace(const ReplacementTarget& target, int64_t new
   if (!target.in_place) return {{folder, "the new content", new_bytes, 0}};
   struct stat st = {};
   const int64_t old_bytes = target.exists && HostStat(target.path, &st) == 0 ? st.st_size : 0;
-  const RecoveryPlace recovery = RecoveryPlaceFor(folder);
+  const RecoveryPlace recovery = RecoveryPlaceFor(folder, target.path, target.recovery_beside);
   const int64_t kept = recovery.keeps_old ? old_bytes : 0;
   return {
-      {TemporaryFolder(), "the copy it is gathered in", new_bytes, 0},
       {recovery.folder, "the recovery file", recovery.header_bytes + new_bytes + kept, 0},
       {folder, "what the file grows by", new_bytes, old_bytes},
   };

@@ -14,6 +14,7 @@
 #include "base/host.h"
 #include "files/content.h"
 #include "files/recovery.h"
+#include "files/state_folder.h"
 #include "testing/support.h"
 
 namespace {
@@ -82,23 +83,27 @@ TEST_F(RoomTest, ReplacedByRenameTheNewContentGoesBesideTheTarget) {
   EXPECT_EQ(needs[0].what, "the new content");
 }
 
-TEST_F(RoomTest, RewrittenInPlaceTheCopyTheRecoveryFileAndTheGrowth) {
+TEST_F(RoomTest, RewrittenInPlaceTheRecoveryFileAndTheGrowth) {
   WriteFileBytes(dir / "LOGON1.ASC", std::string(3000, 'o'));
   ReplacementTarget target;
   target.path = dir / "LOGON1.ASC";
   target.exists = true;
   target.in_place = true;
+  target.recovery_beside = true;
+  const RecoveryPlace place = RecoveryPlaceFor(dir.Path(), target.path, true);
   const std::vector<RoomNeed> needs = RoomToReplace(target, 5000);
-  ASSERT_EQ(needs.size(), 3u);
-  EXPECT_EQ(needs[0].folder, TemporaryFolder());
-  EXPECT_EQ(needs[0].bytes, 5000);
-  // A folder it can write keeps the recovery file: the header and the new content.
+  ASSERT_EQ(needs.size(), 2u);
+  // The content is gathered in the recovery file itself: its header, the
+  // new content, and the old where nothing else tells the file apart.
+  EXPECT_EQ(needs[0].folder, dir.Path());
+  EXPECT_EQ(needs[0].what, "the recovery file");
+  EXPECT_EQ(needs[0].bytes, place.header_bytes + 5000 + (place.keeps_old ? 3000 : 0));
   EXPECT_EQ(needs[1].folder, dir.Path());
-  EXPECT_EQ(needs[1].what, "the recovery file");
-  EXPECT_EQ(needs[1].bytes, RecoveryPlaceFor(dir.Path()).header_bytes + 5000);
-  EXPECT_EQ(needs[2].folder, dir.Path());
-  EXPECT_EQ(needs[2].bytes, 5000);
-  EXPECT_EQ(needs[2].held, 3000);
+  EXPECT_EQ(needs[1].bytes, 5000);
+  EXPECT_EQ(needs[1].held, 3000);
+  // A folder that cannot take it sends it to the state folder.
+  target.recovery_beside = false;
+  EXPECT_EQ(RoomToReplace(target, 5000)[0].folder, StateFolderPath());
 }
 
 TEST_F(RoomTest, EachFileTakesWholeBlocksAgainstTheFreeSpace) {

@@ -25,21 +25,21 @@ constexpr char kEndOfText = 0x1A;
 // into the replacement.
 void CopyForAppend(Replacement& writer, Where where) {
   const std::string& path = writer.Target();
-  off_t file_size = 0;
-  OwnedFd source(OpenHostForReading(path, ReadLock::kShared, &file_size, where));
+  ReadSpan span;
+  OwnedFd source(OpenHostForReading(path, ReadLock::kShared, &span, where));
   int fd = source.fd;
-  int64_t size = file_size;
+  int64_t size = span.size;
   int64_t keep = size;
   char tail[kAppendTail];
   int64_t tail_start = std::max<int64_t>(0, size - static_cast<int64_t>(kAppendTail));
   if (size > 0) {
-    if (HostSeek(fd, tail_start) < 0) RunErrorForErrno(errno, path, where);
+    if (HostSeek(fd, span.start + tail_start) < 0) RunErrorForErrno(errno, path, where);
     ssize_t n = ReadFully(fd, tail, static_cast<size_t>(size - tail_start));
     if (n < 0) RunErrorForErrno(errno, path, where);
     std::string end(tail, static_cast<size_t>(n));
     CutAtEndOfFileMark(end);
     keep = tail_start + static_cast<int64_t>(end.size());
-    if (HostSeek(fd, 0) < 0) RunErrorForErrno(errno, path, where);
+    if (HostSeek(fd, span.start) < 0) RunErrorForErrno(errno, path, where);
   }
   std::vector<char> block(kCopyBlock);
   while (keep > 0) {

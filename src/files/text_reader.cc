@@ -86,8 +86,7 @@ TextReader::~TextReader() {
 }
 
 void TextReader::Open(const std::string& dos_name, Where where, LineEnds ends) {
-  off_t size = 0;
-  fd_ = OpenForReading(dos_name, ReadLock::kShared, &path_, &size, where);
+  fd_ = OpenForReading(dos_name, ReadLock::kShared, &path_, &span_, where);
   buf_.resize(kBufferSize);
   if (ends == LineEnds::kAnyEditor) JudgeLineEnds(where);
 }
@@ -96,7 +95,7 @@ void TextReader::JudgeLineEnds(Where where) {
   static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
   bool crlf = false, bom = false, after_cr = false;
   int64_t read = 0;
-  for (ssize_t n; !crlf && (n = HostRead(fd_, buf_.data(), buf_.size())) != 0;) {
+  for (ssize_t n; !crlf && (n = ReadBuffer()) != 0;) {
     if (n < 0) RunErrorForErrno(errno, path_, where);
     // A huge file without CR LF is read to its end here: Break must end it.
     EndIfBreak();
@@ -108,7 +107,14 @@ void TextReader::JudgeLineEnds(Where where) {
     read += n;
   }
   lf_ends_ = !crlf;
-  if (HostSeek(fd_, bom ? 3 : 0) < 0) RunErrorForErrno(errno, path_, where);
+  read_ = bom ? 3 : 0;
+  if (HostSeek(fd_, span_.start + read_) < 0) RunErrorForErrno(errno, path_, where);
+}
+
+ssize_t TextReader::ReadBuffer() {
+  ssize_t n = HostRead(fd_, buf_.data(), SpanAllows(span_, read_, buf_.size()));
+  if (n > 0) read_ += n;
+  return n;
 }
 
 // The next byte, not consumed; -1 at 1A or the end.
@@ -122,7 +128,7 @@ int TextReader::PeekOr(const Where* where) {
   if (pos_ == len_) {
     // Once a buffer: a line or a skip may run through a file of any size.
     if (where) EndIfBreak();
-    ssize_t n = HostRead(fd_, buf_.data(), buf_.size());
+    ssize_t n = ReadBuffer();
     if (n < 0 && where) RunErrorForErrno(errno, path_, *where);
     if (n <= 0) {
       // Nothing more is read: a writer waiting for the lock may go on. A

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/run_error.h"
+#include "files/paths.h"
 
 // How the lines of a file end: as in DOS text (a CR, and one LF right
 // after it belonging to it), or as any editor may have saved them: a file
@@ -56,9 +57,13 @@ class TextReader {
   // For LineEnds::kAnyEditor: whether the file holds CR LF, and where its
   // text starts; the descriptor is left there.
   void JudgeLineEnds(Where where);
+  // The next bytes of the span into the buffer: their count, 0 at its end.
+  ssize_t ReadBuffer();
 
   std::string path_;
   int fd_ = -1;
+  ReadSpan span_;
+  int64_t read_ = 0;  // of the span, into the buffer
   std::vector<uint8_t> buf_;
   size_t pos_ = 0;
   size_t len_ = 0;

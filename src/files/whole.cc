@@ -18,18 +18,20 @@ constexpr size_t kChunk = 64 * 1024;
 void ReadFileInPieces(std::string_view dos_name, const std::function<void(std::string_view)>& each,
                       Where where) {
   std::string path;
-  off_t size = 0;
+  ReadSpan span;
   // Bulletins are read under the lock of their rewrites in place.
-  OwnedFd fd(OpenForReading(std::string(dos_name), ReadLock::kShared, &path, &size, where));
+  OwnedFd fd(OpenForReading(std::string(dos_name), ReadLock::kShared, &path, &span, where));
   std::vector<char> buf(kChunk);
-  for (;;) {
-    ssize_t n = ReadFully(fd.fd, buf.data(), buf.size());
+  for (int64_t read = 0;;) {
+    size_t want = SpanAllows(span, read, buf.size());
+    ssize_t n = want == 0 ? 0 : ReadFully(fd.fd, buf.data(), want);
     if (n < 0) {
       int err = errno;
       fd.Reset(-1);
       RunErrorForErrno(err, path, where);
     }
     if (n > 0) each(std::string_view(buf.data(), static_cast<size_t>(n)));
+    read += n;
     if (static_cast<size_t>(n) < buf.size()) break;
     EndIfBreak();
   }

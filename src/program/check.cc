@@ -80,6 +80,17 @@ void CheckEndMark(CheckReport& report) {
   Find(report, SettingLabel(line) + ": the byte 1A ends the file here: " + lost + " as empty");
 }
 
+// How a writer of the file replaces it, for its line: by rename, or in
+// place and why (and what a full disk can still do there).
+std::string HowReplaced(const ReplacementTarget& target, bool by_saves = false) {
+  if (!target.in_place) return by_saves ? "a save replaces it by rename" : "replaced by rename";
+  std::string how = (by_saves ? "a save rewrites it in place: " : "rewritten in place: ") + target.why_in_place;
+  if (!target.recovery_beside) how += "; its recovery file goes in " + StateFolderPath();
+  if (!target.copy_on_write.empty())
+    how += "; on " + target.copy_on_write + " a full disk can still cut it short, whatever was reserved";
+  return how;
+}
+
 // The settings file: there, readable and of this layout, or the finding
 // that stops the check.
 bool CheckSettingsFile(CheckReport& report) {
@@ -91,7 +102,13 @@ bool CheckSettingsFile(CheckReport& report) {
       }))
     return false;
   if (readable) {
-    InformRead(report, std::string(kSettingsFileName), std::string(kSettingsFileName), "there");
+    std::string state = "there";
+    // What a save of /C or /U would meet; a bulletin run never writes it.
+    try {
+      state += "; " + HowReplaced(CheckReplacement(std::string(kSettingsFileName), Where::current()), true);
+    } catch (const RunErrorEnd&) {
+    }
+    InformRead(report, std::string(kSettingsFileName), std::string(kSettingsFileName), state);
     bool older = false;
     if (!Step(report, "read ", [&] { older = SettingsFileOfOlderLayout(); })) return false;
     if (!older) {
@@ -141,7 +158,7 @@ void CheckTargets(CheckReport& report, const Settings& s,
               [&] { target = CheckReplacement(name, Where::current()); }))
       continue;
     Inform(report, "write " + label + ": " + AbsolutePath(target.path) + ": " +
-                       (target.exists ? "there" : "not there yet; a run creates it"));
+                       (target.exists ? "there; " + HowReplaced(target) : "not there yet; a run creates it"));
     targets[i] = target;
   }
   InformSpelling(report, s, kBulletinNameLine, names);
@@ -421,23 +438,42 @@ void Find(CheckReport& report, std::string line) {
   report.found = true;
 }
 
-void FindInterruptedRewrite(CheckReport& report, const std::string& dos_name) {
-  RecoveryStatus waiting = RecoveryFor(dos_name);
-  switch (waiting.state) {
-    case Recovery::kNone:
-      return;
-    case Recovery::kPending:
-      Find(report, waiting.path + ": an interrupted rewrite of " + dos_name +
-                       " waits for repair; the next run that writes it finishes it");
-      return;
-    case Recovery::kIncomplete:
-      Find(report, waiting.path + ": a recovery file cut short while it was written; " + dos_name +
-                       " is as it was, and the next run that writes it removes it");
-      return;
-    case Recovery::kUntrusted:
-      Find(report, waiting.path + ": not a recovery file to trust (" + waiting.reason +
-                       "); a run that writes " + dos_name + " fails with error 5 until it is removed");
-      return;
+void FindInterruptedRewrites(CheckReport& report, const std::vector<std::string>& dos_names) {
+  for (const RecoveryStatus& r : RecoveryFilesFor(dos_names)) {
+    const std::string& file = r.target;
+    switch (r.state) {
+      case Recovery::kNone:
+        break;
+      case Recovery::kPending:
+        Find(report, r.path + ": an interrupted rewrite of " + file +
+                         " waits for repair; the next run that writes it finishes it");
+        break;
+      case Recovery::kIncomplete:
+        Find(report, r.path + ": a recovery file cut short while it was written; " +
+                         (file.empty() ? "its file" : file) + " is as it was, and the next run that writes it removes it");
+        break;
+      case Recovery::kStale:
+        Find(report, r.path + ": a recovery file made for an earlier file at " + file +
+                         ": never applied; the next run that writes it removes it");
+        break;
+      case Recovery::kAbsent:
+        Find(report, r.path + ": waits to finish a rewrite of " + file +
+                         ", which is not there: never applied; remove " + r.path +
+                         " unless that file is to come back");
+        break;
+      case Recovery::kUnproved:
+        Find(report, r.path + (file.empty() ? "" : ": waits to finish a rewrite of " + file) +
+                         " but cannot be proved to be for " + (file.empty() ? "any file" : "the file there now") +
+                         " (" + r.reason + "): never applied; " +
+                         (file.empty() ? "" : "if the file is torn, put it right, then ") + "remove " + r.path);
+        break;
+      case Recovery::kForeign:
+        if (!r.ours)
+          Inform(report, "ignored: " + r.path + ": another user's file under a recovery name, never applied");
+        else
+          Find(report, r.path + ": not a recovery file to trust (" + r.reason + "): never applied");
+        break;
+    }
   }
 }
 
@@ -470,9 +506,10 @@ int RunCheck(const std::vector<std::string>& args) {
     // Beside every file the program writes: the settings and the bulletins.
     FindUnfinishedWrites(report, std::string(kSettingsFileName));
     FindUnfinishedWrites(report, run.settings.BulletinName + kBulletinForms[0].extension);
-    FindInterruptedRewrite(report, std::string(kSettingsFileName));
+    std::vector<std::string> written{std::string(kSettingsFileName)};
     for (const BulletinForm& form : kBulletinForms)
-      FindInterruptedRewrite(report, run.settings.BulletinName + form.extension);
+      written.push_back(run.settings.BulletinName + form.extension);
+    FindInterruptedRewrites(report, written);
   } catch (const BreakEnd&) {
     // Break in a long read: it ends the check as it ends every command.
     return kBreakExitCode;

@@ -22,9 +22,10 @@ void Find(CheckReport& report, std::string line);
 // hidden files of killed processes), as findings.
 void FindUnfinishedWrites(CheckReport& report, const std::string& dos_name);
 
-// A rewrite in place of the file `dos_name` that a killed run left to be
-// finished, or a file under its recovery name that will not be trusted.
-void FindInterruptedRewrite(CheckReport& report, const std::string& dos_name);
+// Every recovery file beside the files of these DOS names and in the
+// state folder: a rewrite in place that a killed run left to be finished,
+// or one that is never applied, and why.
+void FindInterruptedRewrites(CheckReport& report, const std::vector<std::string>& dos_names);
 
 // The arguments after "--check", where none fits. Gives the exit code: 0
 // when it found nothing but the paths and the layouts, 1 when it found

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "testing/preview_fixture.h"
+#include "testing/recovery_builder.h"
 #include "testing/support.h"
 
 namespace {
@@ -106,10 +107,10 @@ TEST(CheckTest, ASoundBbsIsListedAndNothingIsFoundOrWritten) {
   const std::string bulletin = "write BulletinName (RORORIDO.CFG line 2): " + dir.Path() + "/MISC/LOGON1.";
   EXPECT_EQ(Lines(run.out),
             (std::vector<std::string>{
-                "read RORORIDO.CFG: " + dir.Path() + "/RORORIDO.CFG: there",
-                bulletin + "ASC: there",
-                bulletin + "ANS: there",
-                bulletin + "AVT: there",
+                "read RORORIDO.CFG: " + dir.Path() + "/RORORIDO.CFG: there; a save replaces it by rename",
+                bulletin + "ASC: there; replaced by rename",
+                bulletin + "ANS: there; replaced by rename",
+                bulletin + "AVT: there; replaced by rename",
                 "read " + data + "/DATA/LASTON.DAT: there, 10 records of 92 bytes",
                 "read " + data + "/DATA/HISTORY.DAT: there, 3 records of 45 bytes",
                 "layout: the early 92- and 45-byte records, by their sizes",
@@ -181,7 +182,7 @@ TEST(CheckTest, EachProblemIsOneFoundLine) {
       {"a stale hidden file beside the settings", [] { WriteFileBytes(LeftoverName(), "half"); },
        "a hidden file that a killed run left"},
       {"a recovery file cut short", [] { WriteFileBytes("MISC/" + RecoveryName("MISC/LOGON1.ANS"), std::string(128, '\0')); },
-       "a recovery file cut short while it was written; MISC\\LOGON1.ANS is as it was"},
+       "a recovery file cut short while it was written; {dir}/MISC/LOGON1.ANS is as it was"},
       {"a recovery file others may write",
        [] {
          const std::string name = "MISC/" + RecoveryName("MISC/LOGON1.AVT");
@@ -209,6 +210,32 @@ TEST(CheckTest, EachProblemIsOneFoundLine) {
     EXPECT_EQ(run.out.find("nothing found"), std::string::npos) << run.out;
     EXPECT_EQ(Snapshot(), before);
   }
+}
+
+// A save of RORORIDO.CFG in place, cut short, left its new content in a
+// recovery file: the check reads the settings as that file holds them (its
+// content, not its header), names it, and repairs nothing.
+TEST(CheckTest, ASettingsRewriteThatWaitsIsReadFromItsRecoveryFile) {
+  ScratchDir dir;
+  ASSERT_TRUE(MakeSampleBbs());
+  ASSERT_EQ(system("cp -r DATA SAVED"), 0);
+  std::string saved = ReadFileBytes("RORORIDO.CFG");
+  saved.replace(0, saved.find("\r\n"), "SAVED");
+  const std::string name = RecoveryName("RORORIDO.CFG");
+  WriteFileBytes(name, RecoveryFileBytes({.target = "RORORIDO.CFG", .content = saved}));
+  ASSERT_EQ(chmod(name.c_str(), 0600), 0);
+  auto before = Snapshot();
+  BinaryRun run = Check();
+  EXPECT_NE(run.out.find("read DataDir (RORORIDO.CFG line 1): " + dir.Path() + "/SAVED/LASTON.DAT: there"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("RECOVERY"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("found: " + dir.Path() + "/" + name + ": an interrupted rewrite of " + dir.Path() +
+                         "/RORORIDO.CFG waits for repair"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Snapshot(), before);
 }
 
 // A current BBS's LASTON.DAT holds today's callers only: fewer than
@@ -385,11 +412,11 @@ TEST(CheckTest, BrokenSetUpsAreEachToldInOneLine) {
        },
        "found: read RORORIDO.CFG: {dir}/RORORIDO.CFG: 12 lines, as the older layout has; "
        "rororido /U converts it to the 14 lines of this one",
-       "read RORORIDO.CFG: {dir}/RORORIDO.CFG: there"},
+       "read RORORIDO.CFG: {dir}/RORORIDO.CFG: there; a save replaces it by rename"},
       {"a word on line 11", [] { SetSetting(11, "6x"); },
        "found: read {dir}/RORORIDO.CFG line 11: \"6x\" is not a number; CallerCount (RORORIDO.CFG "
        "line 11) must be a number: a run would fail with error 106",
-       "read RORORIDO.CFG: {dir}/RORORIDO.CFG: there"},
+       "read RORORIDO.CFG: {dir}/RORORIDO.CFG: there; a save replaces it by rename"},
       {"a missing HISTORY.DAT", [] { unlink("DATA/HISTORY.DAT"); },
        "found: " + data + "HISTORY.DAT: No such file or directory",
        data + "LASTON.DAT: there, 10 records of 92 bytes"},

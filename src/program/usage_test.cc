@@ -127,7 +127,7 @@ TEST(UsageTest, UsageNamesEveryCommandAndVariableAndFitsEightyColumns) {
   std::string usage = RunBinary({.args = {"--help"}}).out;
   for (const char* needle :
        {"rororido /C", "rororido /U", "--preview", "--plain", "--html OUT", "FORM | PATH", "--check", "--help", "-h",
-        "/?", "--version", "RORORIDO.CFG", "current folder", "RORORIDO_RECORDS", "NO_COLOR", "TMPDIR",
+        "/?", "--version", "RORORIDO.CFG", "current folder", "RORORIDO_RECORDS", "NO_COLOR", "STATE_DIRECTORY", "XDG_STATE_HOME", "HOME",
         "man rororido", "Report problems", "README"})
     EXPECT_NE(usage.find(needle), std::string::npos) << needle;
   size_t status = usage.find("Exit status:");
