@@ -379,7 +379,7 @@ mv "$scratch/spelled/MISC" "$scratch/spelled/Misc"
 mv "$scratch/spelled/DATA" "$scratch/spelled/Data"
 (cd "$scratch/spelled" && "$packaged" </dev/null >/dev/null) || fail "a run over Misc/ and Data/ failed"
 check=$(cd "$scratch/spelled" && "$packaged" --check) || fail "--check found something over Misc/ and Data/: $check"
-grep -q " $scratch/spelled/Misc/LOGON1\.ANS: there$" <<<"$check" && grep -q " $scratch/spelled/Data/LASTON\.DAT: there" <<<"$check" ||
+grep -q " $scratch/spelled/Misc/LOGON1\.ANS: there; replaced by rename$" <<<"$check" && grep -q " $scratch/spelled/Data/LASTON\.DAT: there" <<<"$check" ||
   fail "--check does not print the paths as spelled on disk: $check"
 if ((EUID != 0)) || ! command -v runuser >/dev/null; then
   echo "skipped: runuser needs root"
