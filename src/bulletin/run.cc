@@ -29,12 +29,7 @@ void ShowBanner() {
 }  // namespace
 
 void ReadRemainingSettings(RunState& run) {
-  TextFile& file = run.settings_file;
-  ReadSettingLines(file, 3, kCallerCountLine - 1, run.settings);
-  int32_t count = file.ReadNumber();
-  file.SkipLine();
-  run.CallerCount = static_cast<int16_t>(static_cast<uint16_t>(count & 0xFFFF));
-  ReadSettingLines(file, kCallerCountLine + 1, kSettingCount, run.settings);
+  ReadSettingLines(run.settings_file, 3, kSettingCount, run.settings, &run.CallerCount);
 }
 
 // Auto judges the files as opened, before any record is read for the
@@ -112,12 +107,6 @@ void PrepareMailFile(RunState& run) {
     run.LastCallPath = InDirectory(run.settings.MailerDir, kLastCallFileName);
     run.lastcall.Assign(run.LastCallPath, SettingLabel(kMailerDirLine));
   }
-}
-
-bool IsYes(const std::string& value) { return value == "Y" || value == "y"; }
-bool IsNo(const std::string& value) { return value == "N" || value == "n"; }
-bool IsNoMailer(const std::string& value) {
-  return value == "NO" || value == "nO" || value == "no" || value == "No";
 }
 
 void RunBulletins(RecordsChoice records) {

@@ -44,12 +44,6 @@ struct RunState {
   HistoryRecord today;
 };
 
-// The settings' accepted forms; every other text, a trailing blank
-// included, is not one of them.
-bool IsYes(const std::string& value);       // "Y" or "y"
-bool IsNo(const std::string& value);        // "N" or "n"
-bool IsNoMailer(const std::string& value);  // "NO", "nO", "no" or "No"
-
 // The steps of the run that the check takes too, in the run's order after
 // lines 1 and 2 of the settings are read:
 // LASTON.DAT, then HISTORY.DAT in DataDir, each opened with the record

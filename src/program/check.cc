@@ -140,7 +140,7 @@ void InformSpelling(CheckReport& report, const Settings& s, int line,
   }
   if (differ.empty()) return;
   Inform(report, "spelled otherwise on disk: " + SettingLabel(line) + " \"" +
-                     s.*kSettingFields[line - 1] + "\": " + differ +
+                     s.*SettingOfLine(line).field + "\": " + differ +
                      "; a systemd unit's ReadWritePaths= and PathChanged= need the spelling on disk");
 }
 
@@ -178,10 +178,10 @@ bool HasControlByte(const std::string& value) {
 // The settings' values that the run takes as they are.
 void CheckValues(CheckReport& report, const RunState& run) {
   const Settings& s = run.settings;
-  for (int line : {3, 4, 5, 6, 7, 9, 10}) {
-    const std::string& value = s.*kSettingFields[line - 1];
-    if (!IsColourText(value))
-      Find(report, SettingLabel(line) + ": \"" + value +
+  for (const SettingRow& row : kSettingRows) {
+    const std::string& value = s.*row.field;
+    if (row.kind == SettingKind::kColour && !IsColourText(value))
+      Find(report, SettingLabel(row.line) + ": \"" + value +
                        "\" is not two digits: the colour bulletins would show it as text");
   }
   size_t base = s.BulletinName.find_last_of("\\/");
@@ -190,11 +190,11 @@ void CheckValues(CheckReport& report, const RunState& run) {
     Find(report, SettingLabel(kBulletinNameLine) + ": \"" + s.BulletinName +
                      "\" has an extension: a run would write " +
                      s.BulletinName.substr(base) + ".ANS and its kin");
-  for (int line : {kDataDirLine, kBulletinNameLine, kMailerDirLine}) {
-    const std::string& value = s.*kSettingFields[line - 1];
-    if (line == kMailerDirLine && !run.MailLinesWanted) continue;
+  for (const SettingRow& row : kSettingRows) {
+    const std::string& value = s.*row.field;
+    if (row.kind != SettingKind::kPath || (row.line == kMailerDirLine && !run.MailLinesWanted)) continue;
     if (HasControlByte(value))
-      Find(report, SettingLabel(line) + ": \"" + value + "\" holds a control byte");
+      Find(report, SettingLabel(row.line) + ": \"" + value + "\" holds a control byte");
   }
 }
 

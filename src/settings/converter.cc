@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kOldLineCount = 12;
-
 void DrawBanner() { DrawToolBanner("Update Program"); }
 
 // True for Yes. Enter is the default answer, No.
@@ -58,7 +56,7 @@ void UpdateSettings() {
   if (!Confirm()) EndProcess(0);
 
   DrawBanner();
-  std::string lines[kOldLineCount];
+  std::string lines[kOlderSettingCount];
   TextFile file;
   OpenSettingsFile(file);
   for (std::string& line : lines) {
@@ -89,8 +87,8 @@ void UpdateSettings() {
   DrawBanner();
   SetColor(14);
   WriteLine("\xFE Updating RORORIDO.CFG");
-  file.WriteLine("Y");
-  file.WriteLine("Y");
+  for (int line = kOlderSettingCount + 1; line <= kSettingCount; ++line)
+    file.WriteLine(SettingOfLine(line).default_value);
   file.Close();
 
   WriteLine("\xFE Done!");

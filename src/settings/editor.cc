@@ -16,30 +16,9 @@
 namespace {
 
 // One item a setting, in file order A to N, on rows 4 to 17.
-struct MenuItem {
-  const char* label;  // 35 characters: every value starts in column 36
-  uint8_t width;
-};
-
 constexpr int kFirstItemRow = 4;
 constexpr int kValueColumn = 36;
-
-const MenuItem kMenu[kSettingCount] = {
-    {"A. DATA File Directory [No '\\']  : ", 42},
-    {"B. Filename of display [No .EXT] : ", 42},
-    {"C. Caller Number                 : ", 2},
-    {"D. Time Logged On                : ", 2},
-    {"E. Caller Name                   : ", 2},
-    {"F. Call From                     : ", 2},
-    {"G. Baud Rate                     : ", 2},
-    {"H. FD Main Directory   [No '\\']  : ", 42},
-    {"I. Echo System To                : ", 2},
-    {"J. Echo System From              : ", 2},
-    {"K. Number Of Callers To Display  : ", 2},
-    {"L. Pause After Displaying File   : ", 1},
-    {"M. Allow Caller To Abort Display : ", 1},
-    {"N. Display Today's Stats Line    : ", 1},
-};
+constexpr uint8_t kLastItemLetter = 'A' + kSettingCount - 1;
 
 // "VISLIST.CFG" kept on purpose: the creation screen has always named it so.
 constexpr std::string_view kCreatingRow = " Creating VISLIST.CFG : ";
@@ -72,11 +51,11 @@ void DrawMenu(const Settings& settings) {
   WriteLine(kAuthorshipNotice);
   LineEnd();
   LineEnd();
-  for (int i = 0; i < kSettingCount; ++i) {
+  for (const SettingRow& row : kSettingRows) {
     SetColor(14);
-    Write(kMenu[i].label);
+    Write(row.menu_label);
     SetColor(12);
-    WriteLine(settings.*kSettingFields[i]);
+    WriteLine(settings.*row.field);
   }
   LineEnd();
   SetColor(7);
@@ -103,7 +82,8 @@ uint8_t ReadCommand() {
   for (;;) {
     uint8_t key = ReadKey();
     if (key == 0x0C) RedrawScreen();
-    if ((key >= 'A' && key <= 'N') || (key >= 'a' && key <= 'n') || key == 'Q' || key == 'q')
+    uint8_t upper = key & ~0x20;
+    if ((upper >= 'A' && upper <= kLastItemLetter) || upper == 'Q')
       return key;
   }
 }
@@ -155,11 +135,11 @@ void ConfigureSettings() {
     WriteChar(key);
     LineEnd();
     if (key == 'Q' || key == 'q') ShowQuitScreen();
-    int item = (key & ~0x20) - 'A';
-    MoveCursor(kValueColumn, kFirstItemRow + item);
+    const SettingRow& row = SettingOfLine((key & ~0x20) - 'A' + 1);
+    MoveCursor(kValueColumn, kFirstItemRow + row.line - 1);
     ClearToEndOfLine();
-    EditField(settings.*kSettingFields[item], kMenu[item].width);
-    if (kSettingFields[item] == &Settings::DataDir) CheckDataDir(settings.DataDir);
+    EditField(settings.*row.field, row.width);
+    if (row.field == &Settings::DataDir) CheckDataDir(settings.DataDir);
     WriteSettings(settings);
   }
 }
