@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bulletin/run.h"
+#include "bulletin/run_bulletins.h"
 #include "console/console.h"
 #include "testing/bbs_fixture.h"
 

@@ -46,7 +46,7 @@ void WriteWhole(const std::string& name, const std::string& text) {
   f.Assign(name);
   f.Create();
   for (size_t at = 0; at < text.size(); at += 1000) f.Write(std::string_view(text).substr(at, 1000));
-  f.Close();
+  f.Commit();
 }
 
 std::vector<std::string> ReadLines(const std::string& name, int count) {
@@ -381,7 +381,7 @@ TEST(FilesTest, NamesWithANulByteOpenNothing) {
       if (op == 1) f.Create();
       if (op == 2) f.Append();
       f.Write("new");
-      f.Close();
+      f.Commit();
     });
     EXPECT_EQ(e.kind, Ending::kRunError) << op;
     EXPECT_EQ(e.code, 3) << op;
@@ -554,7 +554,7 @@ TEST(FilesTest, HardLinkedFileIsWrittenInPlace) {
   EXPECT_GT(fault.Count(HostCall::kWrite), 0);
   EXPECT_EQ(ReadFileBytes("A.ASC"), "old");
   EXPECT_EQ(StatOf("A.ASC").st_size, 3);
-  f.Close();
+  f.Commit();
   EXPECT_EQ(StatOf("A.ASC").st_ino, before);
   EXPECT_EQ(StatOf("A.ASC").st_nlink, 2u);
   EXPECT_EQ(ReadFileBytes("B.ASC"), ManyLines('h'));
@@ -623,7 +623,7 @@ TEST(FilesTest, TargetStaysUntilCloseAndWritesStreamToAnUnnamedOrHiddenFile) {
       gethostname(host, sizeof host - 1);
       EXPECT_EQ(owner.host, host);
     }
-    f.Close();
+    f.Commit();
     EXPECT_EQ(ReadFileBytes("LOGON1.ASC"), text);
     EXPECT_EQ(ListDir("."), std::vector<std::string>{"LOGON1.ASC"});
   }
@@ -692,7 +692,7 @@ TEST(FilesTest, ManyFilesAtOnceAllReachTheirTargets) {
     files[i].Create();
     files[i].WriteInt(static_cast<int32_t>(i));
   }
-  for (size_t i = 0; i < kFiles; ++i) files[i].Close();
+  for (size_t i = 0; i < kFiles; ++i) files[i].Commit();
   for (size_t i = 0; i < kFiles; ++i)
     EXPECT_EQ(ReadFileBytes("F" + std::to_string(i)), std::to_string(i));
   EXPECT_FALSE(HasTemporaryFile("."));
@@ -747,7 +747,7 @@ TEST(FilesTest, EveryFailingCallOfACreateLeavesTheOldFile) {
         for (size_t at = 0; at < text.size(); at += 500) f.Write(std::string_view(text).substr(at, 500));
         f.WriteInt(-42);
         f.WriteLineEnd();
-        f.Close();
+        f.Commit();
       },
       text + "-42\r\n");
 }
@@ -761,7 +761,7 @@ TEST(FilesTest, EveryFailingCallOfAnAppendLeavesTheOldFile) {
         f.Assign("T.ASC");
         f.Append();
         f.WriteLine("N");
-        f.Close();
+        f.Commit();
       },
       ManyLines('o') + "N\r\n");
 }
@@ -812,7 +812,7 @@ TEST(FilesTest, InterruptedCallsAndShortWritesStillWriteEverything) {
     f.Assign("T.ASC");
     f.Append();
     f.Write("+");
-    f.Close();
+    f.Commit();
     EXPECT_EQ(ReadLines("T.ASC", 1)[0], "0" + std::string(60, 'i'));
   };
   int calls = 0, writes = 0;
@@ -874,7 +874,7 @@ TEST(FilesTest, AppendCutsAtTheFirst1AOfTheLast128Bytes) {
     f.Append();
     f.WriteLine("NEW");
     EXPECT_EQ(ReadFileBytes("S.CFG"), c.old_text) << c.what;
-    f.Close();
+    f.Commit();
     EXPECT_EQ(ReadFileBytes("S.CFG"), c.kept + "NEW\r\n") << c.what;
     EXPECT_EQ(ListDir("."), std::vector<std::string>{"S.CFG"}) << c.what;
   }
@@ -892,7 +892,7 @@ TEST(FilesTest, WriteFormsAndMisuse) {
   f.WriteLine("end");
   f.WriteLine("");
   f.Write(std::string("\0\x1A\xFF", 3));
-  f.Close();
+  f.Commit();
   const std::string written =
       "0 7 -1 42 2147483647 -2147483648 end\r\n\r\n" + std::string("\0\x1A\xFF", 3);
   EXPECT_EQ(ReadFileBytes("W.TXT"), written);

@@ -95,7 +95,7 @@ TEST(ProbeTest, AListingThatFailsWhileMatchingCaseIsAnError) {
       f.Assign("MISC\\LOGON1.ASC");
       f.Create();
       f.Write("new");
-      f.Close();
+      f.Commit();
     });
     EXPECT_TRUE(fault.Fired());
     EXPECT_EQ(e.code, c.code) << e.detail;

@@ -147,8 +147,8 @@ TEST(ReplacementTest, AFatalSignalInTheMiddleLeavesTheOldFilesAndNoTemporaryFile
         a.Write(std::string_view(a_text).substr(at, 1024));
         b.Write(std::string_view(b_text).substr(at, 1024));
       }
-      a.Close();
-      b.Close();
+      a.Commit();
+      b.Commit();
     });
     EXPECT_EQ(sig, c.sig);
     EXPECT_EQ(ListDir("."), (std::vector<std::string>{"A.ASC", "B.ASC"}));
@@ -175,11 +175,11 @@ TEST(ReplacementTest, EveryFailingProbeEndsCleanly) {
     f.Assign("LINK.ASC");
     f.Create();
     f.Write(fresh_link);
-    f.Close();
+    f.Commit();
     f.Assign("SUB\\NOTES.txt");
     f.Append();
     f.WriteLine("N");
-    f.Close();
+    f.Commit();
   };
   const std::string fresh_notes = "old notesN\r\n";
   const HostCall probes[] = {HostCall::kStat,    HostCall::kLstat,   HostCall::kReadlink,
@@ -263,7 +263,7 @@ TEST(ReplacementTest, TheFolderIsSyncedAfterEachCommit) {
       f.Assign("T.ASC");
       f.Create();
       f.Write("new");
-      f.Close();
+      f.Commit();
     });
     EXPECT_EQ(fault.Count(HostCall::kSyncDir), c.hard_linked && !c.code ? 3 : c.hard_linked ? 2 : 1);
     EXPECT_EQ(e.kind, c.code ? Ending::kRunError : Ending::kReturned) << e.detail;

@@ -161,16 +161,17 @@ void TextFile::WriteLine(std::string_view text, Where where) {
 }
 
 void TextFile::Close(Where where) {
-  Labelled(label_, [&] { CloseUnlabelled(where); });
-}
-
-void TextFile::CloseUnlabelled(Where where) {
-  if (reader_) {
+  Labelled(label_, [&] {
+    if (!reader_) RunErrorOn(kFileNotOpen, name_, "file not open", where);
     std::unique_ptr<TextReader> reader = std::move(reader_);
     reader->Close(where);
-    return;
-  }
-  if (!writer_ || !writer_->Active()) RunErrorOn(kFileNotOpen, name_, "file not open", where);
-  std::unique_ptr<Replacement> writer = std::move(writer_);
-  writer->Commit(where);
+  });
+}
+
+void TextFile::Commit(Where where) {
+  Labelled(label_, [&] {
+    if (!writer_ || !writer_->Active()) RunErrorOn(kFileNotOpen, name_, "file not open", where);
+    std::unique_ptr<Replacement> writer = std::move(writer_);
+    writer->Commit(where);
+  });
 }

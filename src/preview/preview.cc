@@ -102,7 +102,7 @@ void RunPreview(const std::vector<std::string>& args) {
     // The program's own bulletins, or the file named.
     page.Write(HtmlPage(shown, r.path.empty() ? "Last callers" : ShownName(shown[0])));
     CheckBreak();
-    page.Close();
+    page.Commit();
     EndProcess(0);
   }
   bool terminal = StandardOutputIsTerminal();

@@ -9,7 +9,8 @@
 #include "base/run_error.h"
 #include "base/signals.h"
 #include "bulletin/records_choice.h"
-#include "bulletin/run.h"
+#include "bulletin/run_bulletins.h"
+#include "console/colours.h"
 #include "console/console.h"
 #include "files/files.h"
 #include "preview/preview.h"
@@ -18,21 +19,14 @@
 #include "program/usage.h"
 #include "settings/converter.h"
 #include "settings/editor.h"
+#include "settings/screens.h"
 #include "settings/settings_file.h"
 
 namespace {
 
 void ShowMissingSettings() {
-  ClearScreen();
-  Beep();
-  SetColor(7);
-  Write("File Not Found: ");
-  SetColor(140);
-  Write(kSettingsFileName);
-  Beep();
-  Wait(5000);
-  LineEnd();
-  SetColor(15);
+  ShowNotThere("File Not Found: ", kSettingsFileName);
+  SetColor(kWhite);
   WriteLine("Type 'RORORIDO /C' at DOS prompt.");
   LineEnd();
 }

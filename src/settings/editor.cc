@@ -2,11 +2,11 @@
 // pass, the data directory check, the quit screen.
 #include "settings/editor.h"
 
-#include <cstdio>
 #include <string>
 
 #include "base/maker.h"
 #include "base/run_error.h"
+#include "console/colours.h"
 #include "console/console.h"
 #include "files/files.h"
 #include "settings/field_editor.h"
@@ -20,58 +20,49 @@ constexpr int kFirstItemRow = 4;
 constexpr int kValueColumn = 36;
 constexpr uint8_t kLastItemLetter = 'A' + kSettingCount - 1;
 
-// "VISLIST.CFG" kept on purpose: the creation screen has always named it so.
-constexpr std::string_view kCreatingRow = " Creating VISLIST.CFG : ";
-
 void CreateDefaultFile(Settings& settings) {
   ClearScreen();
-  SetColor(10);
+  SetColor(kLightGreen);
   WriteLine("Creating new configuration file ...");
   LineEnd();
-  SetColor(140);
-  Write("\xFE");
-  SetColor(14);
-  Write(kCreatingRow);
+  // "VISLIST.CFG", not the file it writes: the screen reads as sysops
+  // know it from the DOS program.
+  const ProgressRow row{.y = 3, .label = "Creating VISLIST.CFG : ", .colour = kYellow, .done_mark = kYellow};
+  ShowUnderWay(row);
   settings = DefaultSettings();
   WriteSettings(settings);
   Wait(1000);
-  MoveCursor(1, 3);
-  Write("\xFE");
-  SetColor(14);
-  Write(kCreatingRow);
-  SetColor(12);
-  WriteLine("Done.");
+  ShowDone(row);
   Wait(1000);
 }
 
 void DrawMenu(const Settings& settings) {
   ClearScreen();
-  SetColor(10);
+  SetColor(kLightGreen);
   Write(std::string(kBannerBlocks) + "  " + std::string(kTitle) + " ");
   WriteLine(kAuthorshipNotice);
   LineEnd();
   LineEnd();
   for (const SettingRow& row : kSettingRows) {
-    SetColor(14);
+    SetColor(kYellow);
     Write(row.menu_label);
-    SetColor(12);
+    SetColor(kLightRed);
     WriteLine(settings.*row.field);
   }
   LineEnd();
-  SetColor(7);
+  SetColor(kLightGrey);
   Write("Color Code #'s:  ");
+  // Each colour number in its own colour, as the pipe codes show it.
   for (int n = 1; n <= 15; ++n) {
-    char number[8];
-    std::snprintf(number, sizeof number, "%02d ", n);
     SetColor(n);
-    Write(number);
+    Write((n < 10 ? "0" : "") + std::to_string(n) + " ");
   }
   LineEnd();
   LineEnd();
-  SetColor(14);
+  SetColor(kYellow);
   WriteLine("Q. Quit");
   LineEnd();
-  SetColor(7);
+  SetColor(kLightGrey);
   Write("Command Selection: ");
 }
 
@@ -95,7 +86,7 @@ void CheckDataDir(const std::string& data_dir) {
 
 [[noreturn]] void ShowQuitScreen() {
   DrawToolBanner("Configuration");
-  SetColor(14);
+  SetColor(kYellow);
   WriteLine("\xFE Writing RORORIDO.CFG");
   WriteLine("\xFE Done!");
   LineEnd();
@@ -131,7 +122,7 @@ void ConfigureSettings() {
     }
     DrawMenu(settings);
     uint8_t key = ReadCommand();
-    SetColor(12);
+    SetColor(kLightRed);
     WriteChar(key);
     LineEnd();
     if (key == 'Q' || key == 'q') ShowQuitScreen();
@@ -145,27 +136,19 @@ void ConfigureSettings() {
 }
 
 void ShowMissingFile(std::string_view name) {
-  ClearScreen();
-  Beep();
-  SetColor(7);
-  Write("Error Does Not Exist: ");
-  SetColor(140);
-  Write(name);
-  Beep();
-  Wait(5000);
-  LineEnd();
-  SetColor(9);
+  ShowNotThere("Error Does Not Exist: ", name);
+  SetColor(kLightBlue);
   Write("[");
-  SetColor(15);
+  SetColor(kWhite);
   Write("\xFE");
-  SetColor(14);
+  SetColor(kYellow);
   Write(" Hit Enter ");
-  SetColor(15);
+  SetColor(kWhite);
   Write("\xFE");
-  SetColor(9);
+  SetColor(kLightBlue);
   Write("]");
   ReadKey();
-  SetColor(7);
+  SetColor(kLightGrey);
   // The shell's prompt goes on a fresh row.
   LineEnd();
   EndProcess(0);

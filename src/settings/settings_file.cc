@@ -66,5 +66,5 @@ void WriteSettings(const Settings& settings) {
   file.Assign(kSettingsFileName);
   file.Create();
   for (const SettingRow& row : kSettingRows) file.WriteLine(settings.*row.field);
-  file.Close();
+  file.Commit();
 }
