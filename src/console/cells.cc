@@ -43,7 +43,7 @@ void PutCells(TerminalView& v, std::string& out, const Screen& screen, int y, in
     const Cell& cell = screen.cells[y - 1][i - 1];
     PutCell(v.caps, v.attr, out, cell);
     v.shown.cells[y - 1][i - 1] = cell;
-    v.suspect[y - 1][i - 1] = v.relative_frame;
+    v.suspect[y - 1][i - 1] = v.relative_batch;
   }
   if (last < kColumns) PlaceCursor(v, last + 1, y);
   else v.cursor_known = false;  // autowrap is off: the cursor stays on column 80

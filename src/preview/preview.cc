@@ -37,7 +37,7 @@ std::vector<std::string> BulletinNames(const PreviewRequest& r) {
 // Break (Ctrl-C, SIGTERM, SIGHUP) ends the preview as it ends every
 // command, with nothing drawn on the console; a page not yet replaced
 // stays as it was.
-void CheckBreak() {
+void StopIfBroken() {
   if (BreakPending()) throw BreakEnd{};
 }
 
@@ -60,7 +60,7 @@ void WriteOutput(std::string_view bytes) {
   if (err == EPIPE) EndProcess(0);
   // Not a file: no folder goes before its name.
   if (err != 0) RunError(CodeForErrno(err, ""), std::string("standard output: ") + std::strerror(err));
-  CheckBreak();
+  StopIfBroken();
 }
 
 std::string NarrowTerminalNote(int columns) {
@@ -101,7 +101,7 @@ void RunPreview(const std::vector<std::string>& args) {
     }
     // The program's own bulletins, or the file named.
     page.Write(HtmlPage(shown, r.path.empty() ? "Last callers" : ShownName(shown[0])));
-    CheckBreak();
+    StopIfBroken();
     page.Commit();
     EndProcess(0);
   }
