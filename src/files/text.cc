@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <vector>
 
 #include "base/host.h"
@@ -148,9 +147,7 @@ void TextFile::Write(std::string_view text, Where where) {
 }
 
 void TextFile::WriteInt(int32_t value, Where where) {
-  char text[16];
-  int n = std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
-  Write(std::string_view(text, static_cast<size_t>(n)), where);
+  Write(std::to_string(value), where);
 }
 
 void TextFile::WriteLineEnd(Where where) { Write("\r\n", where); }

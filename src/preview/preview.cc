@@ -3,7 +3,6 @@
 #include "preview/preview.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -64,9 +63,7 @@ void WriteOutput(std::string_view bytes) {
 }
 
 std::string NarrowTerminalNote(int columns) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "rororido: this terminal is %d columns wide: rows of 80 wrap here\n", columns);
-  return buf;
+  return "rororido: this terminal is " + std::to_string(columns) + " columns wide: rows of 80 wrap here\n";
 }
 
 // Colour where the console would send it: a terminal whose description has
