@@ -56,8 +56,8 @@ void OpenBbsFiles(RunState& run) {
       NoteForStandardError(NeitherToldNote(run.laston_bytes, run.history_bytes));
     return;
   }
-  // The early layouts told by the sizes need no word: sysops and their
-  // logs have always seen a run read them without one.
+  // The early layouts told by the sizes need no word: a cron job mails
+  // its sysop whatever a run writes on standard error.
   auto plain = [](const FileLayout& f) {
     return f.layout == RecordLayout::k1993 &&
            (f.basis == LayoutBasis::kSize || f.basis == LayoutBasis::kOtherFile);

@@ -33,8 +33,8 @@ int Run(const std::vector<std::string>&) {
   // Before the probe below, which opens the settings file.
   RecordsChoice records = RecordsChoiceFromEnvironment();
   if (FileExists(kSettingsFileName)) RunBulletins(records);
-  // The screen that sysops know; the exit code and one line on standard
-  // error tell a cron job that nothing was written.
+  // The screen tells the sysop at the console; the exit code and one line
+  // on standard error tell a cron job that nothing was written.
   std::string why = WhyNotReadable(kSettingsFileName);
   ShowMissingSettings();
   if (why.empty()) {

@@ -21,10 +21,11 @@ bool Confirm() {
   ClearScreen();
   SetColor(kLightRed);
   WriteLine("   This function will update your configuration file from 1.2, or anything");
-  // Kept on purpose, as the warning has always read: "1.3" without the v, "preformed".
+  // "1.3" without the v, and "preformed": sysops' scripts that answer this
+  // screen wait for its words as they stand.
   WriteLine("   before that, to Dovizizidudi 1.3, this should only be preformed once!");
   LineEnd();
-  // Kept on purpose, as the warning has always read: "recieve".
+  // "recieve", for the same scripts.
   WriteLine("   If ran more than once, you'll recieve extreme runtime errors.");
   LineEnd();
   LineEnd();

@@ -25,8 +25,8 @@ void CreateDefaultFile(Settings& settings) {
   SetColor(kLightGreen);
   WriteLine("Creating new configuration file ...");
   LineEnd();
-  // "VISLIST.CFG", not the file it writes: the screen reads as sysops
-  // know it from the DOS program.
+  // "VISLIST.CFG", not the file it writes: scripts that drive /C wait for
+  // the words as they stand.
   const ProgressRow row{.y = 3, .label = "Creating VISLIST.CFG : ", .colour = kYellow, .done_mark = kYellow};
   ShowUnderWay(row);
   settings = DefaultSettings();
