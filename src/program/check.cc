@@ -497,6 +497,7 @@ void WalkRoad(CheckReport& report, CheckWalk& walk) {
     const StepTelling& telling = TellingOf(step.id);
     CheckReport& part = parts[telling.part];
     if ((sound & step.needs) != step.needs || !Judge(step.id, kBefore, parts, walk)) continue;
+    // A step taken for each form is judged after, however far its forms got.
     bool taken = true;
     if (step.write) {
       RenderEachForm(step, telling, part, walk);
@@ -510,7 +511,7 @@ void WalkRoad(CheckReport& report, CheckWalk& walk) {
         }
       });
     }
-    if ((taken || step.write) && Judge(step.id, kAfter, parts, walk) && taken) sound |= StepBit(step.id);
+    if (taken && Judge(step.id, kAfter, parts, walk)) sound |= StepBit(step.id);
   }
   for (const CheckReport& part : parts) Tell(report, part);
 }
