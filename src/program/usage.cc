@@ -7,6 +7,7 @@
 
 #include "base/host.h"
 #include "base/run_error.h"
+#include "program/commands.h"
 
 #ifndef RORORIDO_VERSION
 #error "RORORIDO_VERSION comes from the project's version"
@@ -14,16 +15,8 @@
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "Usage: rororido              write the last callers bulletins\n"
-    "       rororido /C           edit the settings\n"
-    "       rororido /U           convert twelve-line settings to fourteen lines\n"
-    "       rororido --preview [--plain] [--html OUT] [--] [FORM | PATH]\n"
-    "                             show the bulletins as a caller's screen does\n"
-    "       rororido --check      list what a run would read and write, and what\n"
-    "                             a sysop should know; writes nothing\n"
-    "       rororido --help | -h | /?     this text\n"
-    "       rororido --version            the version and the licence\n"
+// What follows the commands' lines.
+constexpr std::string_view kAbout =
     "\n"
     "Writes the last callers bulletin of a Renegade BBS from its LASTON.DAT,\n"
     "HISTORY.DAT and the mailer's LASTCALL.FD, in three forms: BulletinName.ASC,\n"
@@ -86,24 +79,25 @@ int Print(std::string_view text) {
   return 1;
 }
 
-// The program's own forms that begin with "-"; every other such argument
-// is an option it does not have, which must not start a run that writes.
-bool IsOwnCommand(std::string_view argument) {
-  return argument == "--preview" || argument == "--check";
+std::string UsageText() {
+  std::string text;
+  for (const Command& command : kCommands) {
+    text += text.empty() ? "Usage: " : "       ";
+    text += command.usage;
+  }
+  return text += kAbout;
 }
 
 }  // namespace
 
-void ShowUsageError() { WriteAll(2, kUsage); }
+void ShowUsageError() { WriteAll(2, UsageText()); }
 
-std::optional<int> ShowHelpOrVersion(std::string_view first_argument) {
-  if (first_argument == "--help" || first_argument == "-h" || first_argument == "/?")
-    return Print(kUsage);
-  if (first_argument == "--version") return Print(kVersion);
-  if (first_argument.starts_with('-') && !IsOwnCommand(first_argument)) {
-    WriteAll(2, "rororido: unrecognised option '" + EscapeForLog(first_argument) + "'\n");
-    ShowUsageError();
-    return 1;
-  }
-  return std::nullopt;
+int ShowHelp(const std::vector<std::string>&) { return Print(UsageText()); }
+
+int ShowVersion(const std::vector<std::string>&) { return Print(kVersion); }
+
+int RefuseOption(std::string_view first_argument) {
+  WriteAll(2, "rororido: unrecognised option '" + EscapeForLog(first_argument) + "'\n");
+  ShowUsageError();
+  return 1;
 }
