@@ -206,6 +206,7 @@ expected_contents=$({
   for page in $pages; do doc_entry "$src/docs/$page" "docs/$page"; done
   echo "root/root ./usr/share/doc/rororido/rororido.crontab"
   echo "root/root ./usr/share/man/man1/rororido.1.gz"
+  echo "root/root ./usr/share/rororido/export.schema.json"
 } | LC_ALL=C sort)
 expect_same "package contents" "$contents" "$expected_contents"
 expect_same "maintainer scripts" "$(dpkg-deb -I "$deb" | awk '$NF ~ /^#!/ { print $(NF-1) }' | LC_ALL=C sort | tr '\n' ' ')" \
