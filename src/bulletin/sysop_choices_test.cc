@@ -4,8 +4,10 @@
 // in both layouts.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
+#include "settings/options_file.h"
 #include "testing/bbs_fixture.h"
 
 namespace {
@@ -314,6 +316,15 @@ TEST(SysopChoicesTest, DefaultsOnlyChangeNothing) {
       EXPECT_EQ(with.run.err, without.run.err);
       EXPECT_EQ(with.bulletins, without.bulletins);
     }
+}
+
+// The suite run again beside an options file (CMake's
+// rororido_test_suite_with_options) has it in every scratch folder.
+TEST(SysopChoicesTest, ASuiteRunWithOptionsHasTheFile) {
+  const char* options = std::getenv(kTestOptionsVariable);
+  if (!options) GTEST_SKIP() << "run without an options file";
+  ScratchDir dir;
+  EXPECT_EQ(ReadFileBytes("RORORIDO.OPT"), std::string_view(options) == "empty" ? "" : DefaultOptionsText());
 }
 
 // An options file that is there but cannot be read stops the run before
