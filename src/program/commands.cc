@@ -64,8 +64,8 @@ const Command kCommands[8] = {
     // No repairs: a rewrite in place that a killed run left is read
     // through, as the check reads it, and left for the next run.
     {"--export", {}, CommandNeeds::kConsole, Export,
-     "rororido --export FILE        write the rows, today's counts and the mail\n"
-     "                             lines as JSON for a web page (FILE - : stdout)\n"},
+     "rororido --export FILE        the rows, today's counts and the mail\n"
+     "                             lines as JSON for a web page (- : standard output)\n"},
     {"--check", {}, CommandNeeds::kProcess, RunCheck,
      "rororido --check      list what a run would read and write, and what\n"
      "                             a sysop should know; writes nothing\n"},

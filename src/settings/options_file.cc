@@ -162,9 +162,9 @@ constexpr OptionRow kOptionRows[5] = {
     {OptionId::kHideUserIds, "HideUserIds", "B. HideUserIds  User Ids Left Out: ", 42, "", "HideUserIds=1;42",
      "leaves these user numbers out (1.20 layout)", ParseHideUserIds},
     {OptionId::kMergeRepeats, "MergeRepeats", "C. MergeRepeats Minutes, 0 Is Off: ", 4, "0", "MergeRepeats=30",
-     "one row for a caller's logins within 30 minutes", ParseMergeRepeats},
+     "a caller's logins within 30 minutes: one row", ParseMergeRepeats},
     {OptionId::kSpeedText, "SpeedText", "D. SpeedText    From=To;*=To     : ", 42, "",
-     "SpeedText=Local=Local;*=Telnet", "shows Telnet for every speed but Local", ParseSpeedText},
+     "SpeedText=Local=Local;*=Telnt", "shows Telnt for every speed but Local", ParseSpeedText},
     {OptionId::kExportPlace, "ExportPlace", "E. ExportPlace  Yes Or No        : ", 3, "Yes", "ExportPlace=No",
      "--export leaves out where callers call from", ParseExportPlace},
 };
