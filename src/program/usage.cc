@@ -1,6 +1,7 @@
 // The usage text, the version lines and the usage error.
 #include "program/usage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,6 +9,7 @@
 #include "base/host.h"
 #include "base/run_error.h"
 #include "program/commands.h"
+#include "settings/options_file.h"
 
 #ifndef RORORIDO_VERSION
 #error "RORORIDO_VERSION comes from the project's version"
@@ -33,8 +35,15 @@ constexpr std::string_view kAbout =
     "line for each path and for each thing found; it exits 0 when it found\n"
     "nothing but the paths and the record layout, 1 otherwise.\n"
     "\n"
+    "--export writes the rows the bulletins would show, today's counts and the\n"
+    "mail lines as one JSON document (UTF-8) to FILE, replaced whole, or to\n"
+    "standard output for -; its JSON Schema is share/rororido/export.schema.json\n"
+    "under the install prefix. FILE must not be a file of the run (exit 5).\n"
+    "\n"
     "In /C, Ctrl-L at the menu draws the screen anew, as after another program\n"
-    "wrote over it; Ctrl-Z types nothing in a field (it would end the file).\n"
+    "wrote over it; Ctrl-Z types nothing in a field (it would end the file);\n"
+    "9 opens the page of RORORIDO.OPT (Q goes back to the menu).\n"
+    "@OPTIONS@"
     "\n"
     "Environment:\n"
     "  RORORIDO_RECORDS  BBS record layouts: 1993, 1.20, or auto (the default)\n"
@@ -79,13 +88,31 @@ int Print(std::string_view text) {
   return 1;
 }
 
+// The sysop's choices, one line each from their rows: an example of the
+// line and what it does.
+std::string OptionsText() {
+  std::string text =
+      "\n"
+      "RORORIDO.OPT beside RORORIDO.CFG holds the sysop's own choices, Key=Value\n"
+      "lines (; begins a comment); without it every bulletin is as it always was.\n"
+      "A line a run cannot take is named on standard error and passed over.\n";
+  for (const OptionRow& row : kOptionRows) {
+    std::string example = std::string("  ") + row.example;
+    example.resize(std::max<size_t>(example.size() + 1, 33), ' ');
+    text += example + row.meaning + "\n";
+  }
+  return text;
+}
+
 std::string UsageText() {
   std::string text;
   for (const Command& command : kCommands) {
     text += text.empty() ? "Usage: " : "       ";
     text += command.usage;
   }
-  return text += kAbout;
+  std::string about(kAbout);
+  about.replace(about.find("@OPTIONS@"), 9, OptionsText());
+  return text += about;
 }
 
 }  // namespace
