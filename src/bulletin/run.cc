@@ -131,7 +131,12 @@ void WriteEachForm(RunState& run, const RunStep& step) {
     ConsoleFlush();
     BulletinOut out{.file = &run.bulletins[i]};
     step.write(run, form, out);
-    ShowDone(row, [&] { run.bulletins[i].Commit(); });
+    // One sync of a folder after its last rename keeps every bulletin
+    // renamed there.
+    ShowDone(row, [&] {
+      if (i + 1 < std::size(kBulletinForms)) run.bulletins[i].CommitBeforeMore();
+      else run.bulletins[i].Commit();
+    });
   }
 }
 

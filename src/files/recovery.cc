@@ -884,6 +884,7 @@ void RecoveryFile::Seal(const WalkedPath& w, int target, Where where) {
   Name(where);
   OwnedFd sync(OpenFolderForSync(dir_.fd, folder_, where));
   SyncFolder(sync.fd, folder_, where);
+  FolderSynced(sync.fd);
 }
 
 // The first name of our own that is free: another user's file under the
@@ -907,14 +908,14 @@ void RecoveryFile::Name(Where where) {
   }
 }
 
-void RecoveryFile::WriteInto(int target, int sync_folder, const std::string& path, Where where) {
+void RecoveryFile::WriteInto(int target, const std::string& path, Where where) {
   const std::string shown = Join(folder_, name_);
   Rewrite(fd_, head_, length_, target, &touched_, shown, path, where);
   whole_ = true;
-  SyncFolder(sync_folder, path, where);
   if (HostUnlinkAt(dir_.fd, name_.c_str()) != 0) RunErrorForErrno(errno, shown, where);
   name_.clear();
-  OwnedFd sync(OpenFolderForSync(dir_.fd, shown, where));
-  SyncFolder(sync.fd, shown, where);
+  // The target is whole and synced: a recovery file that came back after a
+  // power loss would only write the same bytes again.
+  SyncFolderLater(OpenFolderForSync(dir_.fd, shown, where), path);
   EndIfBreak();
 }

@@ -130,10 +130,10 @@ class RecoveryFile {
   // Room made for the new length (reserved, or grown where the file system
   // cannot reserve, and cut back on failure), the target overwritten from
   // its start and cut to its length, synced, with Break held from the
-  // first overwritten byte; then `sync_folder` (-1 for none) synced and
-  // the recovery file removed. A failure before the first byte leaves the
-  // target as it was.
-  void WriteInto(int target, int sync_folder, const std::string& path, Where where);
+  // first overwritten byte; then the recovery file removed, its folder's
+  // sync left waiting (content.h). A failure before the first byte leaves
+  // the target as it was.
+  void WriteInto(int target, const std::string& path, Where where);
 
  private:
   void Name(Where where);

@@ -260,7 +260,7 @@ void Replacement::Flush(Where where) {
   pending_.clear();
 }
 
-void Replacement::Commit(Where where) {
+void Replacement::Commit(Where where, FolderSync folders) {
   try {
     Flush(where);
     if (target_.in_place) {
@@ -275,6 +275,7 @@ void Replacement::Commit(Where where) {
   Abandon();
   // The file is there now, and another: what waited for it absent goes.
   if (absent_waiting_) RecoverAfterCreating(target_.path, where);
+  if (folders == FolderSync::kNow) SyncWaitingFolders(where);
 }
 
 void Replacement::CommitByRename(Where where) {
@@ -300,7 +301,7 @@ void Replacement::CommitByRename(Where where) {
   if (HostRenameAt(dir_, temp_name_, dir_, target_.name) != 0) RunErrorForErrno(errno, path, where);
   ForgetTemporary();
   held.Release();
-  SyncFolder(folder.fd, path, where);
+  SyncFolderLater(folder.Release(), path);
 }
 
 // Names the unnamed content file in the target's folder, just before the
@@ -325,14 +326,15 @@ void Replacement::LinkHidden(Where where) {
 void Replacement::CommitInPlace(Where where) {
   const std::string& path = target_.path;
   WalkedPath w = WalkToTarget(path, where);
-  OwnedFd folder(OpenFolderForSync(w.dir.fd, path, where));
   struct stat st;
   OwnedFd out(OpenRegular(w, O_WRONLY | O_CREAT, 0666, path, &st, where));
   LockFile(out.fd, LockKind::kExclusive, path, where);
   // Another run's rewrite, killed since Begin, is finished before ours.
   SettleLocked(w, out.fd, path, where);
   recovery_->Seal(w, out.fd, where);
-  recovery_->WriteInto(out.fd, folder.fd, path, where);
+  // A file made just now needs its name kept; one that was there has it.
+  if (!w.exists) SyncFolderLater(OpenFolderForSync(w.dir.fd, path, where), path);
+  recovery_->WriteInto(out.fd, path, where);
   if (HostClose(out.Release()) != 0) RunErrorForErrno(errno, path, where);
 }
 
