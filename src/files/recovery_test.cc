@@ -272,6 +272,33 @@ TEST(RecoveryTest, ARecoveryFileIsAppliedOnlyToTheFileItWasMadeFor) {
   }
 }
 
+// A recovery file of the second layout, whose checksum is FNV-1a, is
+// finished as one of today's; one whose content does not match its
+// checksum was cut short while it was written, and goes.
+TEST(RecoveryTest, ARecoveryFileIsJudgedByTheChecksumOfItsLayout) {
+  for (int layout : {2, 3}) {
+    for (bool damaged : {false, true}) {
+      SCOPED_TRACE("layout " + std::to_string(layout) + (damaged ? ", damaged" : ""));
+      ScratchDir dir;
+      WriteFileBytes("T.ASC", kOld);
+      ASSERT_EQ(link("T.ASC", "L.ASC"), 0);
+      const std::string name = RecoveryName("T.ASC");
+      std::string bytes = RecoveryFileBytes({.target = "T.ASC", .content = kNew, .layout = layout});
+      if (damaged) bytes.back() ^= 1;
+      WriteFileBytes(name, bytes);
+      ASSERT_EQ(chmod(name.c_str(), 0600), 0);
+      Ending e = RunCommand([] {
+        Replacement next;
+        next.Begin("T.ASC", false, Where::current());
+        next.Abandon();
+      });
+      EXPECT_EQ(e.code, 0) << e.detail;
+      EXPECT_EQ(ReadFileBytes("L.ASC"), damaged ? kOld : kNew);
+      EXPECT_FALSE(PathExists(name));
+    }
+  }
+}
+
 // A recovery file of the first layout, named by device and inode, that
 // recorded no birth time: finished only where the file is still exactly as
 // it was before the overwrite; otherwise neither applied nor removed, and

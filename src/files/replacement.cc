@@ -187,7 +187,6 @@ void Replacement::Begin(const std::string& dos_name, bool must_exist, Where wher
       // The content is gathered straight into the recovery file.
       recovery_ = std::make_unique<RecoveryFile>();
       recovery_->Begin(now.dir.fd, target_.recovery_beside, target_.path, where);
-      fd_ = recovery_->Descriptor();
     }
   } catch (...) {
     Abandon();
@@ -245,19 +244,19 @@ bool Replacement::GroupKept(Where where) {
 
 void Replacement::Write(std::string_view bytes, Where where) {
   if (pending_.size() + bytes.size() > kBufferSize) Flush(where);
-  if (bytes.size() >= kBufferSize) {
-    int err = WriteAll(fd_, bytes);
-    if (err) AbandonFor(err, where);
-  } else {
-    pending_.append(bytes);
-  }
+  if (bytes.size() >= kBufferSize) Put(bytes, where);
+  else pending_.append(bytes);
 }
 
 void Replacement::Flush(Where where) {
   if (pending_.empty()) return;
-  int err = WriteAll(fd_, pending_);
-  if (err) AbandonFor(err, where);
+  Put(pending_, where);
   pending_.clear();
+}
+
+void Replacement::Put(std::string_view bytes, Where where) {
+  int err = recovery_ ? recovery_->Gather(bytes) : WriteAll(fd_, bytes);
+  if (err) AbandonFor(err, where);
 }
 
 void Replacement::Commit(Where where, FolderSync folders) {
@@ -353,8 +352,6 @@ void Replacement::ForgetTemporary() {
 }
 
 void Replacement::Abandon() {
-  // The recovery file's descriptor is its own.
-  if (recovery_) fd_ = -1;
   recovery_.reset();
   if (fd_ >= 0) HostClose(fd_);
   fd_ = -1;

@@ -96,11 +96,12 @@ class Replacement {
   void NameTemporary(const std::string& name);
   void ForgetTemporary();
   void Flush(Where where);
+  void Put(std::string_view bytes, Where where);
   [[noreturn]] void AbandonFor(int err, Where where);
 
   ReplacementTarget target_;
   bool active_ = false;
-  int fd_ = -1;            // the new content, beside the target or gathered apart
+  int fd_ = -1;            // the new content beside the target, where not in place
   int dir_ = -1;           // the target's folder, while needed (AT_FDCWD: the current one)
   std::string temp_name_;  // the content's hidden name in dir_, while it has one
   int slot_ = -1;          // in the registry
