@@ -3,6 +3,7 @@
 // last.
 #include "bulletin/feed.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -41,8 +42,9 @@ char* BulletinOut::Room(size_t n) {
     text_->resize(at + n);
     return text_->data() + at;
   }
-  // Advance leaves less than a block gathered: a block and `n` hold it.
-  if (block_.size() < kBlock + n) block_.resize(kBlock + n);
+  // Advance leaves less than a block gathered: a block and `n` hold it. It
+  // grows as the bytes come, so that a short bulletin takes little.
+  if (block_.size() < used_ + n) block_.resize(std::min(std::max(used_ + n, 2 * block_.size()), kBlock + n));
   return block_.data() + used_;
 }
 
