@@ -81,7 +81,9 @@ Codes CodesOf(const RowForm& f) {
 }
 
 char* CopyCode(char* p, const Codes& codes, PooledCode c) {
-  std::memcpy(p, codes.pool.data() + c.at, c.size <= kCodeCopy ? kCodeCopy : c.size);
+  // The fixed size apart, so that it compiles to a move or two.
+  if (c.size <= kCodeCopy) std::memcpy(p, codes.pool.data() + c.at, kCodeCopy);
+  else std::memcpy(p, codes.pool.data() + c.at, c.size);
   return p + c.size;
 }
 
