@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr size_t kBlock = 64 * 1024;
+constexpr size_t kBlock = 128 * 1024;
 
 }  // namespace
 

@@ -33,7 +33,7 @@ class MailSource {
   virtual const LastCallRecord& Next() = 0;
 };
 
-// Where a bulletin's bytes go: its file, gathered in blocks of 64 KiB or
+// Where a bulletin's bytes go: its file, gathered in blocks of 128 KiB or
 // more that go to the file whole (never the whole bulletin in memory), or
 // a text in memory, which the check renders.
 class BulletinOut {
