@@ -3,6 +3,7 @@
 #include "preview/caller_screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -87,7 +88,11 @@ void RowRing::push_back(const CallerRow& row) {
   size_t slot = Slot(count_++);
   if (blocks_.empty()) blocks_.resize((kSlots + kBlockRows - 1) / kBlockRows);
   if (!blocks_[slot / kBlockRows]) blocks_[slot / kBlockRows] = std::make_unique<CallerRow[]>(kBlockRows);
-  At(slot) = row;
+  // In pieces the compiler turns into vector moves: as one copy it is a
+  // string move, slow to start, once a row.
+  char* to = reinterpret_cast<char*>(&At(slot));
+  const char* from = reinterpret_cast<const char*>(&row);
+  for (size_t at = 0; at < sizeof row; at += 32) std::memcpy(to + at, from + at, 32);
 }
 
 RowRing& RowRing::operator=(const RowRing& other) {

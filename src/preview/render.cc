@@ -271,6 +271,10 @@ void RenderPiece(Rendering& r, std::string_view bytes) {
     if (end > i) {
       PutGlyphs(r.screen, bytes.substr(i, end - i));
       i = end;
+    } else if (int code = r.in == In::kText && At(bytes, i) == '|' ? PipeCode(bytes, i) : -1; code >= 0) {
+      // A whole pipe code in the piece, as Feed would take it byte by byte.
+      ApplyPipe(r.screen.pen, code);
+      i += 3;
     } else {
       if (!Feed(r, At(bytes, i))) Feed(r, At(bytes, i));
       ++i;
