@@ -35,6 +35,9 @@
 namespace {
 
 constexpr int kRounds = 31;
+// LASTON.DAT's records in the long runs: enough for CallerCount 32767, and
+// a size that fits the early layout only, as most files' sizes do.
+constexpr int kCallers = 32769;
 
 double Now() {
   timespec t;
@@ -262,11 +265,11 @@ struct Sides {
   }
 };
 
-// A BBS of 32768 early callers and CallerCount `count`, run once; its
+// A BBS of 32769 early callers and CallerCount `count`, run once; its
 // bulletins copied to SRC/ for the floor and dd, which write into FLOOR/
 // and DD/.
 Sides SidesIn(const std::string& binary, const std::string& floor, const std::string& bbs, int count) {
-  MakeBbs(bbs, 32768, 1, count);
+  MakeBbs(bbs, kCallers, 1, count);
   RunIn(binary, bbs);
   Sides s{binary, floor, bbs, {}};
   for (const char* sub : {"/SRC", "/FLOOR", "/DD"}) std::filesystem::create_directories(bbs + sub);
@@ -297,7 +300,7 @@ void MeasureRatios(const std::string& binary, const std::string& floor, const st
 
   // Every bulletin hard-linked, so rewritten in place.
   std::string linked = root + "/linked";
-  MakeBbs(linked, 32768, 1, 32767);
+  MakeBbs(linked, kCallers, 1, 32767);
   RunIn(binary, linked);
   for (const char* form : kForms) {
     std::string bulletin = BulletinIn(linked, form);
@@ -340,8 +343,8 @@ void MeasureRatios(const std::string& binary, const std::string& floor, const st
 // run again with every bulletin hard-linked.
 void MeasureMemory(const std::string& binary, const std::string& root) {
   std::string big = root + "/mbig", small = root + "/mdefault", linked = root + "/mlinked";
-  MakeBbs(big, 32768, 1, 32767);
-  MakeBbs(linked, 32768, 1, 32767);
+  MakeBbs(big, kCallers, 1, 32767);
+  MakeBbs(linked, kCallers, 1, 32767);
   MakeBbs(small, 7, 30, 6);
   RunIn(binary, linked);
   for (const char* form : kForms) {
@@ -372,7 +375,7 @@ int main(int argc, char** argv) {
   }
   // The long run's BBS alone, for a profiler.
   if (argc == 3 && std::string(argv[1]) == "--make") {
-    MakeBbs(argv[2], 32768, 1, 32767);
+    MakeBbs(argv[2], kCallers, 1, 32767);
     return 0;
   }
   bool ratios_only = argc == 4 && std::string(argv[3]) == "--ratios";
