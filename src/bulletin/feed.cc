@@ -9,6 +9,7 @@
 namespace {
 
 constexpr size_t kBlock = 128 * 1024;
+constexpr size_t kFirstRoom = 4096;
 
 }  // namespace
 
@@ -42,9 +43,9 @@ char* BulletinOut::Room(size_t n) {
     text_->resize(at + n);
     return text_->data() + at;
   }
-  // Advance leaves less than a block gathered: a block and `n` hold it. It
-  // grows as the bytes come, so that a short bulletin takes little.
-  if (block_.size() < used_ + n) block_.resize(std::min(std::max(used_ + n, 2 * block_.size()), kBlock + n));
+  // Advance leaves less than a block gathered: a block and `n` hold it. A
+  // page first, so that a short bulletin takes little.
+  if (block_.size() < used_ + n) block_.resize(used_ + n <= kFirstRoom ? kFirstRoom : kBlock + n);
   return block_.data() + used_;
 }
 
