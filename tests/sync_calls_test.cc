@@ -24,20 +24,6 @@ std::string Which(const std::string& command) {
   return out.substr(0, out.find('\n'));
 }
 
-// A BBS whose bulletins hold 32768 caller rows, CallerCount at its most.
-TestBbs LongestBbs() {
-  TestBbs bbs;
-  std::vector<LastOnRecord> callers;
-  for (int i = 0; i < 32768; ++i) {
-    LastOnRecord r = bbs.callers[static_cast<size_t>(i) % bbs.callers.size()];
-    r.number = 1000 + i;
-    callers.push_back(r);
-  }
-  bbs.callers = callers;
-  bbs.settings.CallerCount = "32767";
-  return bbs;
-}
-
 // One traced run's calls; empty where strace is not installed.
 std::vector<std::string> TracedRun() {
   const std::string strace = Which("strace");
@@ -86,7 +72,7 @@ struct Content {
 
 TEST(SyncCallsTest, ARunSyncsEachBulletinBeforeItsRenameAndTheFolderOnceAfterTheLast) {
   ScratchDir dir;
-  WriteBbsWithOldBulletins(LongestBbs());
+  WriteBbsWithOldBulletins(BbsOfRows(32768));
   std::vector<std::string> calls = TracedRun();
   if (calls.empty()) GTEST_SKIP() << "strace is not installed: the sync calls cannot be counted";
   std::vector<Content> contents;
@@ -144,7 +130,7 @@ TEST(SyncCallsTest, ARunSyncsEachBulletinBeforeItsRenameAndTheFolderOnceAfterThe
 // file's header.
 TEST(SyncCallsTest, ARewriteInPlaceSyncsWhatKeepsEachBulletinOldOrNew) {
   ScratchDir dir;
-  WriteBbsWithOldBulletins(LongestBbs());
+  WriteBbsWithOldBulletins(BbsOfRows(32768));
   ASSERT_EQ(RunBinary({}).exit_code, 0);
   long bytes = 0;
   for (const std::string& f : kBulletinFiles) {

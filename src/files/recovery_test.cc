@@ -82,6 +82,14 @@ void Rewrite(const std::string& content = kNew) {
   f.Commit();
 }
 
+// The next writer of T.ASC begins, which settles what waits for it, and
+// writes nothing.
+void NextWriterBegins() {
+  Replacement next;
+  next.Begin("T.ASC", false, Where::current());
+  next.Abandon();
+}
+
 ino_t StatOfInode(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
@@ -252,11 +260,7 @@ TEST(RecoveryTest, ARecoveryFileIsAppliedOnlyToTheFileItWasMadeFor) {
     HostFault fault;
     Fake(c.keeps);
     g_generation_shift = c.generation_shift;
-    Ending e = RunCommand([] {
-      Replacement next;
-      next.Begin("T.ASC", false, Where::current());
-      next.Abandon();
-    });
+    Ending e = RunCommand(NextWriterBegins);
     g_generation_shift = 0;
     EXPECT_EQ(e.code, 0) << e.detail;
     EXPECT_EQ(ReadFileBytes("L.ASC"), c.applied ? new_text : c.target);
@@ -287,11 +291,7 @@ TEST(RecoveryTest, ARecoveryFileIsJudgedByTheChecksumOfItsLayout) {
       if (damaged) bytes.back() ^= 1;
       WriteFileBytes(name, bytes);
       ASSERT_EQ(chmod(name.c_str(), 0600), 0);
-      Ending e = RunCommand([] {
-        Replacement next;
-        next.Begin("T.ASC", false, Where::current());
-        next.Abandon();
-      });
+      Ending e = RunCommand(NextWriterBegins);
       EXPECT_EQ(e.code, 0) << e.detail;
       EXPECT_EQ(ReadFileBytes("L.ASC"), damaged ? kOld : kNew);
       EXPECT_FALSE(PathExists(name));
@@ -314,11 +314,7 @@ TEST(RecoveryTest, ARecoveryFileOfTheFirstLayoutIsFinishedOnlyWhereTheFileProves
     const std::string name = LegacyRecoveryName("T.ASC");
     WriteFileBytes(name, LegacyRecoveryFileBytes("T.ASC", kNew, st.st_size, st.st_mtime - (untouched ? 0 : 5)));
     ASSERT_EQ(chmod(name.c_str(), 0600), 0);
-    Ending e = RunCommand([] {
-      Replacement next;
-      next.Begin("T.ASC", false, Where::current());
-      next.Abandon();
-    });
+    Ending e = RunCommand(NextWriterBegins);
     EXPECT_EQ(e.code, 0) << e.detail;
     EXPECT_EQ(ReadFileBytes("L.ASC"), untouched ? kNew : kOld);
     EXPECT_EQ(PathExists(name), !untouched);
