@@ -40,12 +40,12 @@ template <size_t N>
 void ShortString(const uint8_t* record, StringField field, FieldText<N>& into) {
   const uint8_t* p = record + field.offset;
   into.length = static_cast<uint8_t>(std::min<size_t>(p[0], field.span - 1));
-  std::memcpy(into.chars, p + 1, N - 1);
   // The whole room, a fixed count the compiler turns into a few vector
-  // steps; the bytes past the length are never shown anyway.
-  for (char& c : into.chars) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    c = u < 0x20 || u == 0x7F ? ' ' : c;
+  // steps, blanked as it is copied (a copy read back stalls); the bytes
+  // past the length are never shown anyway.
+  for (size_t i = 0; i < N - 1; ++i) {
+    const uint8_t u = p[1 + i];
+    into.chars[i] = static_cast<char>(u < 0x20 || u == 0x7F ? ' ' : u);
   }
 }
 

@@ -146,9 +146,15 @@ void WriteEachForm(RunState& run, const RunStep& step) {
         RowOf(kReadingRow + 1 + static_cast<int>(i), "Writing " + run.settings.BulletinName + form.extension);
     ShowUnderWay(row);
     ConsoleFlush();
-    BulletinOut out{.file = &run.bulletins[i]};
+    BulletinOut out(run.bulletins[i]);
     step.write(run, form, out);
-    ShowDone(row, [&] { run.bulletins[i].Commit(); });
+    out.Flush();
+    // One sync of a folder after its last rename keeps every bulletin
+    // renamed there.
+    ShowDone(row, [&] {
+      if (i + 1 < std::size(kBulletinForms)) run.bulletins[i].CommitBeforeMore();
+      else run.bulletins[i].Commit();
+    });
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <vector>
 
 #include <linux/fs.h>
 
@@ -18,6 +19,42 @@ namespace {
 // What an open with O_TMPFILE gives where the file system has no unnamed
 // files (EISDIR and EINVAL from kernels and file systems that predate it).
 bool UnnamedUnsupported(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
+
+// A folder whose sync waits: its identity (0, 0 where it could not be
+// had, never taken for another's), its descriptor, and the last file
+// changed in it.
+struct WaitingFolder {
+  dev_t device;
+  ino_t inode;
+  int fd;
+  std::string path;
+};
+std::vector<WaitingFolder> g_waiting;
+
+// A probe: where it fails, the folder is synced on its own.
+bool Identify(int fd, dev_t* device, ino_t* inode) {
+  struct stat st;
+  if (HostStatAt(fd, "", &st, AT_EMPTY_PATH) != 0) return false;
+  *device = st.st_dev;
+  *inode = st.st_ino;
+  return true;
+}
+
+// Takes every waiting folder off the list, then syncs each: the first
+// failure's errno and path.
+int SyncAllWaiting(std::string* failed) {
+  std::vector<WaitingFolder> waiting;
+  waiting.swap(g_waiting);
+  int err = 0;
+  for (const WaitingFolder& f : waiting) {
+    if (SyncFailed(f.fd) && err == 0) {
+      err = errno;
+      *failed = f.path;
+    }
+    HostClose(f.fd);
+  }
+  return err;
+}
 
 // The unnamed file can be named through /proc/self/fd only where /proc is.
 bool Nameable(int fd) {
@@ -78,4 +115,41 @@ int OpenFolderForSync(int dir, const std::string& path, Where where) {
 
 void SyncFolder(int folder, const std::string& path, Where where) {
   if (folder >= 0 && SyncFailed(folder)) RunErrorForErrno(errno, path, where);
+}
+
+void SyncFolderLater(int folder, const std::string& path) {
+  if (folder < 0) return;
+  dev_t device = 0;
+  ino_t inode = 0;
+  if (Identify(folder, &device, &inode)) {
+    for (WaitingFolder& f : g_waiting) {
+      if (f.inode == inode && f.device == device && f.inode != 0) {
+        f.path = path;
+        HostClose(folder);
+        return;
+      }
+    }
+  }
+  g_waiting.push_back({device, inode, folder, path});
+}
+
+void FolderSynced(int folder) {
+  dev_t device = 0;
+  ino_t inode = 0;
+  if (g_waiting.empty() || folder < 0 || !Identify(folder, &device, &inode)) return;
+  std::erase_if(g_waiting, [&](const WaitingFolder& f) {
+    bool same = f.inode == inode && f.device == device && f.inode != 0;
+    if (same) HostClose(f.fd);
+    return same;
+  });
+}
+
+void SyncWaitingFolders(Where where) {
+  std::string path;
+  if (int err = SyncAllWaiting(&path)) RunErrorForErrno(err, path, where);
+}
+
+void SyncWaitingFoldersQuietly() {
+  std::string path;
+  SyncAllWaiting(&path);
 }

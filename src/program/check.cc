@@ -573,7 +573,7 @@ bool Judge(RunStepId step, When when, CheckReport (&parts)[kParts], CheckWalk& w
 void RenderEachForm(const RunStep& step, const StepTelling& telling, CheckReport& part, CheckWalk& walk) {
   for (size_t i = 0; i < std::size(kBulletinForms); ++i) {
     std::string body;
-    BulletinOut out{.text = &body};
+    BulletinOut out(body);
     if (!Step(part, telling.lead, [&] { step.write(walk.run, kBulletinForms[i], out); })) return;
     telling.judge_bulletin(part, walk, i, body);
   }
