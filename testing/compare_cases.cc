@@ -10,6 +10,10 @@
 // FOLDER/run/about         what was chosen, one line
 // FOLDER/run/N/arguments   step N's arguments, one a line (N from 1)
 // FOLDER/run/N/keys        step N's standard input, the key bytes
+//
+// What came with the sysop's own choices (RORORIDO.OPT, --export, the
+// editor's options page) draws from a stream of its own, so that every
+// case draws from the first stream just what it drew before.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,7 +39,9 @@ namespace {
 // library's distributions.
 class Random {
  public:
-  Random(uint64_t seed, uint64_t trial) : state_(seed * 0x9E3779B97F4A7C15ull ^ trial) {
+  // Stream 0 is the first; another gives other numbers for the same case.
+  Random(uint64_t seed, uint64_t trial, uint64_t stream = 0)
+      : state_(seed * 0x9E3779B97F4A7C15ull ^ trial ^ stream * 0xD1B54A32D192ED03ull) {
     for (int i = 0; i < 4; ++i) Next();
   }
   uint64_t Next() {
@@ -102,6 +108,10 @@ struct Case {
   std::string bulletin;  // BulletinName, as a path from the case folder
   bool early = true;    // the layout the BBS files are written in
   int callers = 0;      // records in LASTON.DAT
+  bool options = false;  // RORORIDO.OPT is written
+  std::vector<std::string> names;  // of the callers, for HideNames
+  std::vector<int32_t> user_ids;   // of the 1.20 layout's callers, for HideUserIds
+  std::string export_to;           // the row of kExportTargets a step names
 };
 
 [[noreturn]] void Fail(const std::string& what) {
@@ -216,7 +226,19 @@ uint8_t Flag(Random& random, int percent_set) {
   return random.Percent(80) ? 1 : random.Byte();
 }
 
-std::string EarlyCaller(Random& random, uint8_t filler) {
+// With the sysop's choices, a few callers call again and again, close
+// together, so that MergeRepeats and HideNames find rows to act on.
+const std::vector<std::string> kRepeatNames = {"Marla Quickfoot", "MARLA QUICKFOOT", "Sysop", "sysop  "};
+
+// A time of the day as the early layout's BBS writes it, within an hour.
+std::string RepeatTimeText(Random& more) {
+  static const std::vector<std::string> kForms = {"%02d:%02d", "%d:%02d pm", "%d:%02d am", "%02d:%02d:30"};
+  char text[16];
+  std::snprintf(text, sizeof text, more.Pick(kForms).c_str(), more.Between(9, 10), more.Below(60));
+  return text;
+}
+
+std::string EarlyCaller(Case& c, Random& random, Random& more, uint8_t filler) {
   LastOnRecord r;
   r.number = random.Percent(90) ? random.Between(1, 9999) : random.Int32();
   r.name = random.Pick(kNames);
@@ -224,21 +246,31 @@ std::string EarlyCaller(Random& random, uint8_t filler) {
   r.speed = random.Pick(kSpeedTexts);
   r.time = TimeText(random);
   r.new_user = Flag(random, 20);
+  if (c.options && more.Percent(40)) r.name = more.Pick(kRepeatNames);
+  if (c.options && more.Percent(40)) r.time = RepeatTimeText(more);
+  c.names.emplace_back(r.name.view());
   return LastOnBytes(r, filler);
 }
 
-std::string CurrentCaller(Random& random, uint8_t filler) {
+std::string CurrentCaller(Case& c, Random& random, Random& more, uint8_t filler) {
   LastOn120 r;
   r.number = random.Percent(90) ? random.Between(1, 9999) : random.Int32();
   r.name = random.Pick(kNames);
   r.city = random.Pick(kCities);
   r.speed = random.Pick(kSpeeds);
   r.logon = random.Percent(85) ? 946684800 + random.Between(0, 86399) : random.Int32();
+  if (c.options && more.Percent(50)) r.logon = 946684800 + 9 * 3600 + more.Between(0, 7200);
   r.new_user = Flag(random, 20);
   r.invisible = Flag(random, 12);
   r.node = random.Byte();
   r.user_id = random.Between(1, 500);
+  if (c.options && more.Percent(50)) {
+    r.user_id = more.Between(1, 3);
+    r.name = more.Pick(kRepeatNames);
+  }
   r.logoff = random.Percent(20) ? 0 : r.logon + random.Between(60, 3600);
+  c.names.push_back(r.name);
+  c.user_ids.push_back(r.user_id);
   return LastOn120Bytes(r, filler);
 }
 
@@ -329,7 +361,7 @@ std::string DataDirSetting(Case& c, Random& random) {
   return std::string(how);
 }
 
-void WriteBbsFiles(Case& c, Random& random) {
+void WriteBbsFiles(Case& c, Random& random, Random& more) {
   std::string data = c.bbs + (random.Percent(85) ? "/DATA" : "/data");
   MakeFolder(data);
   c.about.push_back(c.early ? "early layout" : "current layout");
@@ -338,7 +370,7 @@ void WriteBbsFiles(Case& c, Random& random) {
   uint8_t filler = Filler(random);
   std::string callers;
   for (int i = 0; i < c.callers; ++i)
-    callers += c.early ? EarlyCaller(random, filler) : CurrentCaller(random, filler);
+    callers += c.early ? EarlyCaller(c, random, more, filler) : CurrentCaller(c, random, more, filler);
   c.about.push_back(Number(c.callers) + " callers");
   WriteRecordFile(c, random, data, "LASTON.DAT", callers, c.early ? kLastOnSize : kLastOn120Size);
 
@@ -462,6 +494,176 @@ void WriteSettingsFile(Case& c, Random& random) {
   if (how == "lower-case name") path = c.bbs + "/rororido.cfg";
   WriteFile(path, SettingsText(c, random, lines), how == "mode 000" ? 0 : how == "read-only" ? 0444 : 0644);
   if (how == "hard-linked" && ::link(path.c_str(), (c.bbs + "/LINKED.CFG").c_str()) != 0) Fail(path);
+}
+
+// ---- The sysop's own choices (RORORIDO.OPT) ----------------------------
+
+// A caller's name as a sysop types it: mostly one of the day's callers,
+// sometimes in other case or with blanks after it.
+std::string HiddenName(const Case& c, Random& more) {
+  static const std::vector<std::string> kOthers = {"Sysop", "SYSOP", "Nobody Here", "marla quickfoot"};
+  std::string name = c.names.empty() || more.Percent(30) ? more.Pick(kOthers) : more.Pick(c.names);
+  if (more.Percent(15))
+    for (char& ch : name) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+  if (more.Percent(10)) name += "  ";
+  return name;
+}
+
+// A list of one to three items, `;` between them, as a sysop spaces it.
+template <typename Item>
+std::string ListOf(Random& more, Item item) {
+  std::string value;
+  for (int i = more.Between(1, 3); i > 0; --i)
+    value += (value.empty() ? "" : more.Percent(20) ? " ; " : ";") + item();
+  return more.Percent(5) ? value + ";" : value;
+}
+
+std::string HideNamesValue(Case& c, Random& more) {
+  if (more.Percent(8)) return "";
+  return ListOf(more, [&] { return HiddenName(c, more); });
+}
+
+std::string HideUserIdsValue(Case& c, Random& more) {
+  static const std::vector<std::string> kOdd = {
+      "x", "-1", "2147483648", "1;;2", "0", "2147483647", " 7 ", "1.5", "", "+3", "Sysop"};
+  if (more.Percent(15)) return more.Pick(kOdd);
+  return ListOf(more, [&] {
+    return Number(c.user_ids.empty() || more.Percent(20) ? more.Between(1, 500) : more.Pick(c.user_ids));
+  });
+}
+
+std::string MergeRepeatsValue(Case&, Random& more) {
+  static const std::vector<std::string> kValues = {
+      "0", "5", "10", "30", "30", "60", "120", "720", "1440",
+      "1441", "soon", "", "-1", "030", "99999999999", "30 minutes"};
+  return more.Pick(kValues);
+}
+
+std::string SpeedTextValue(Case&, Random& more) {
+  static const std::vector<std::string> kValues = {
+      "Local=Local;*=Telnt", "*=Telnt", "*=Telnet", "Local=LOCAL", "2400=Slow;33600=Fast",
+      "28800=28.8k;*=IP", "=x", "nopair", "*=", "Local=;*=Net", "*=A<&>", "*=\xB1\xB2\xDB",
+      "ab=\"q\\", "9600=9600;9600=Dup", "*=One;*=Two", "  Local = Here ; * = There ", "115200=115.2K",
+      "*=|12Red", "0=Zero;-1=Minus", "", "14400=A Speed Text Far Too Long"};
+  return more.Pick(kValues);
+}
+
+std::string ExportPlaceValue(Case&, Random& more) {
+  static const std::vector<std::string> kValues = {"Yes", "No", "No", "no", "YES", "", "maybe", "N", "0"};
+  return more.Pick(kValues);
+}
+
+// Every option the program reads, each with the values a case gives it.
+struct OptionKey {
+  std::string_view key;
+  std::string_view default_value;
+  std::string (*value)(Case&, Random&);
+};
+const std::vector<OptionKey> kOptionKeys = {
+    {"HideNames", "", HideNamesValue},       {"HideUserIds", "", HideUserIdsValue},
+    {"MergeRepeats", "0", MergeRepeatsValue}, {"SpeedText", "", SpeedTextValue},
+    {"ExportPlace", "Yes", ExportPlaceValue}};
+
+// Lines that are no option, or a mistake the reader must name and pass.
+const std::vector<std::string> kOddOptionLines = {
+    "; the sysop's own choices", "", "   ", ";HideNames=Sysop", "   ; indented", "HideNames", "=30",
+    "Hide=Sysop", "ExportPlaces=No", "\x1A", "MergeRepeats=5", "SpeedText==", "hidenames=SYSOP",
+    "EXPORTPLACE=no", "\xEF\xBB\xBFHideNames=Sysop", "Key=Value=More"};
+
+// One option's line: its key as spelled, in other case, or with blanks.
+std::string OptionLine(Case& c, Random& more, const OptionKey& option) {
+  std::string key(option.key);
+  if (more.Percent(10))
+    for (char& ch : key) ch = char(more.Percent(50) ? std::tolower(ch) : std::toupper(ch));
+  std::string value = option.value(c, more);
+  return more.Percent(10) ? " " + key + " = " + value + " " : key + "=" + value;
+}
+
+std::vector<std::string> OptionLines(Case& c, Random& more) {
+  std::vector<std::string> lines;
+  for (const OptionKey& option : kOptionKeys)
+    if (more.Percent(60)) lines.push_back(OptionLine(c, more, option));
+  for (size_t i = lines.size(); i > 1; --i) std::swap(lines[i - 1], lines[size_t(more.Below(int(i)))]);
+  if (more.Percent(35))
+    for (int i = more.Between(1, 3); i > 0; --i)
+      lines.insert(lines.begin() + more.Below(int(lines.size()) + 1), more.Pick(kOddOptionLines));
+  return lines;
+}
+
+std::vector<std::string> DefaultOptionLines() {
+  std::vector<std::string> lines;
+  for (const OptionKey& option : kOptionKeys) lines.push_back(std::string(option.key) + "=" + std::string(option.default_value));
+  return lines;
+}
+
+const std::vector<Weighted> kOptionsForms = {
+    {60, "CR LF"}, {20, "LF"}, {5, "CR"}, {5, "mixed line ends"}, {5, "byte order mark"}, {5, "no last line end"}};
+
+std::string OptionsText(Case& c, Random& more, const std::vector<std::string>& lines) {
+  std::string_view form = Choose(more, kOptionsForms);
+  if (form != "CR LF") c.about.push_back("RORORIDO.OPT " + std::string(form));
+  static const std::vector<std::string> kEnds = {"\r\n", "\n", "\r"};
+  std::string text = form == "byte order mark" ? "\xEF\xBB\xBF" : "";
+  std::string end = form == "LF" ? "\n" : form == "CR" ? "\r" : "\r\n";
+  for (const std::string& line : lines) text += line + (form == "mixed line ends" ? more.Pick(kEnds) : end);
+  if (form == "no last line end" && !lines.empty()) text.resize(text.size() - end.size());
+  return text;
+}
+
+// Whether and how RORORIDO.OPT is there, when a case has one.
+const std::vector<Weighted> kOptionsFiles = {
+    {74, "there"}, {8, "empty"}, {6, "defaults"}, {3, "lower-case name"}, {3, "hard-linked"},
+    {2, "a link"}, {2, "a folder", kFlaw}, {1, "a link to nothing", kFlaw}, {1, "mode 000", kFlaw}};
+
+void WriteOptionsFile(Case& c, Random& more) {
+  if (!c.options) return;
+  std::string_view how = Choose(more, kOptionsFiles, c.sound);
+  std::string path = c.bbs + "/RORORIDO.OPT";
+  if (how == "a folder") {
+    c.about.push_back("RORORIDO.OPT a folder");
+    return MakeFolder(path);
+  }
+  if (how == "a link to nothing") {
+    c.about.push_back("RORORIDO.OPT a link to nothing");
+    if (::symlink("NOWHERE.OPT", path.c_str()) != 0) Fail(path);
+    return;
+  }
+  std::vector<std::string> lines = how == "empty" ? std::vector<std::string>{}
+                                   : how == "defaults" ? DefaultOptionLines() : OptionLines(c, more);
+  std::string about = "RORORIDO.OPT " + std::string(how);
+  for (size_t i = 0; i < lines.size(); ++i) about += (i == 0 ? ": " : " | ") + lines[i];
+  c.about.push_back(about);
+  if (how == "lower-case name") path = c.bbs + "/rororido.opt";
+  if (how == "a link") {
+    if (::symlink("CHOICES.TXT", path.c_str()) != 0) Fail(path);
+    path = c.bbs + "/CHOICES.TXT";
+  }
+  WriteFile(path, OptionsText(c, more, lines), how == "mode 000" ? 0 : 0644);
+  if (how == "hard-linked" && ::link(path.c_str(), (c.bbs + "/LINKED.OPT").c_str()) != 0) Fail(path);
+}
+
+// The editor's options page: `9` at the menu, a few items set, `Q` back to
+// the menu, from where the case's own keys go on.
+std::string OptionsPageKeys(Case& c, Random& more) {
+  static const std::vector<Weighted> kEnds = {{80, "\r"}, {15, "\x1B"}, {5, ""}};
+  std::string keys = "9";
+  for (int i = more.Between(0, 4); i > 0; --i) {
+    int item = more.Below(int(kOptionKeys.size()) + 1);  // one beyond: a letter of no item
+    keys += char((more.Percent(70) ? 'A' : 'a') + item);
+    if (item == int(kOptionKeys.size())) continue;
+    keys += std::string(size_t(more.Below(3) * more.Below(20)), '\b');
+    keys += kOptionKeys[size_t(item)].value(c, more) + std::string(Choose(more, kEnds));
+  }
+  return keys + (more.Percent(85) ? "Q" : "q");
+}
+
+void AddOptionsPage(Case& c, Random& more) {
+  if (c.steps.empty() || c.steps[0].arguments.empty()) return;
+  const std::string& first = c.steps[0].arguments[0];
+  if (first != "/C" && first != "/c") return;
+  if (c.command != "options page, export" && !more.Percent(50)) return;
+  c.steps[0].keys = OptionsPageKeys(c, more) + c.steps[0].keys;
+  c.about.push_back("options page");
 }
 
 // ---- Bulletins already there -------------------------------------------
@@ -647,6 +849,56 @@ std::vector<Step> UsageError(Case&, Random& random) {
   return {{random.Pick(kForms), ""}};
 }
 
+// Where --export writes: standard output, a file of its own (new, or an
+// old document it replaces), and names it must refuse.
+const std::vector<Weighted> kExportTargets = {
+    {30, "-"}, {16, "LASTCALL.JSN"}, {6, "WEB/last-callers.json"}, {5, "absolute"}, {8, "old document"},
+    {2, "read-only old document"}, {2, "a folder", kFlaw}, {3, "NOWHERE/LAST.JSN", kFlaw},
+    {3, "RORORIDO.CFG", kFlaw}, {2, "rororido.opt", kFlaw}, {3, "MISC\\LOGON1.ANS", kFlaw},
+    {3, "DATA\\LASTON.DAT", kFlaw}, {2, "a link to LASTON.DAT", kFlaw},
+    {2, "a hard link to the settings", kFlaw}, {5, "usage error", kFlaw}};
+
+std::vector<std::string> ExportArguments(Case& c, Random& more) {
+  static const std::vector<std::vector<std::string>> kUsageErrors = {
+      {"--export"}, {"--export", ""}, {"--export", "-", "x"}, {"--export=-"}, {"--EXPORT", "-"}};
+  std::string_view to = Choose(more, kExportTargets, c.sound);
+  c.export_to = to;
+  if (to == "usage error") return more.Pick(kUsageErrors);
+  if (to == "absolute") return {"--export", c.bbs + "/WEB/LAST.JSN"};
+  if (to.ends_with("old document") || to == "a folder") return {"--export", "LAST.JSN"};
+  if (to == "a link to LASTON.DAT") return {"--export", "LINK.JSN"};
+  if (to == "a hard link to the settings") return {"--export", "HARD.JSN"};
+  return {"--export", std::string(to)};
+}
+
+// What the export's target needs before the run: its folder, an old
+// document, or a link to a file it must not write.
+void WriteExportTarget(Case& c) {
+  if (c.export_to.empty()) return;
+  c.about.push_back("--export " + c.export_to);
+  const std::string& to = c.export_to;
+  if (to == "WEB/last-callers.json" || to == "absolute") MakeFolder(c.bbs + "/WEB");
+  if (to.ends_with("old document"))
+    WriteFile(c.bbs + "/LAST.JSN", "{\"callers\": []}\n", to == "old document" ? 0644 : 0444);
+  if (to == "a folder") MakeFolder(c.bbs + "/LAST.JSN");
+  if (to == "a link to LASTON.DAT" && ::symlink("DATA/LASTON.DAT", (c.bbs + "/LINK.JSN").c_str()) != 0)
+    Fail(c.bbs + "/LINK.JSN");
+  std::string settings = c.bbs + "/RORORIDO.CFG";
+  if (to == "a hard link to the settings" && ::access(settings.c_str(), F_OK) == 0 &&
+      ::link(settings.c_str(), (c.bbs + "/HARD.JSN").c_str()) != 0)
+    Fail(c.bbs + "/HARD.JSN");
+}
+
+std::vector<Step> Export(Case& c, Random& more) { return {{ExportArguments(c, more), StrayKeys(more)}}; }
+std::vector<Step> RunThenExport(Case& c, Random& more) { return {{{}, ""}, {ExportArguments(c, more), ""}}; }
+std::vector<Step> ExportThenCheck(Case& c, Random& more) {
+  return {{ExportArguments(c, more), ""}, {{"--check"}, ""}};
+}
+// The page's keys are added with the page's other cases (AddOptionsPage).
+std::vector<Step> OptionsPageThenExport(Case& c, Random& more) {
+  return {{{"/C"}, "Q"}, {ExportArguments(c, more), ""}};
+}
+
 // The forms of the program a case runs, each as one or two steps in the
 // same folder.
 struct Command {
@@ -660,6 +912,12 @@ const std::vector<Command> kCommands = {
     {12, "check", Check}, {13, "preview", Preview}, {7, "run, preview", RunThenPreview},
     {4, "editor, run", EditorThenRun}, {3, "help", Help}, {2, "version", Version},
     {3, "usage error", UsageError}};
+
+// The export's forms, which take the place of a case's command now and
+// then; their steps draw from the second stream.
+const std::vector<Command> kExportCommands = {
+    {50, "export", Export}, {20, "run, export", RunThenExport}, {20, "export, check", ExportThenCheck},
+    {10, "options page, export", OptionsPageThenExport}};
 
 void MakeFolders(const Case& c) {
   MakeFolder(c.root);
@@ -689,21 +947,30 @@ int main(int argc, char** argv) {
     std::fputs("usage: compare_cases SEED TRIAL FOLDER (absolute, not yet there)\n", stderr);
     return 2;
   }
-  Random random(std::strtoull(argv[1], nullptr, 10), std::strtoull(argv[2], nullptr, 10));
+  const uint64_t seed = std::strtoull(argv[1], nullptr, 10), trial = std::strtoull(argv[2], nullptr, 10);
+  Random random(seed, trial);
+  Random more(seed, trial, 1);  // the sysop's own choices and the export
   Case c;
   c.root = argv[3];
   c.bbs = c.root + "/case";
-  const Command& command = ChooseRow(random, kCommands);
-  c.command = std::string(command.name);
+  const Command* command = &ChooseRow(random, kCommands);
+  const bool exporting = more.Percent(15);
+  if (exporting) command = &ChooseRow(more, kExportCommands);
+  c.command = std::string(command->name);
   c.sound = random.Percent(50);
   c.early = random.Percent(50);
+  // The commands that read the file most often have one.
+  c.options = more.Percent(exporting || c.command == "check" ? 50 : 30);
   if (c.sound) c.about.push_back("sound");
   ChooseEnvironment(c, random);
-  c.steps = command.steps(c, random);
+  c.steps = command->steps(c, exporting ? more : random);
   MakeFolders(c);
-  WriteBbsFiles(c, random);
+  WriteBbsFiles(c, random, more);
   WriteSettingsFile(c, random);
+  WriteOptionsFile(c, more);
+  AddOptionsPage(c, more);
   WriteOldBulletins(c, random);
+  WriteExportTarget(c);
   WriteLeftover(c, random);
   WriteRun(c);
   return 0;
