@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Makes docs/preview-ans.png, the README's picture: the .ANS preview of the
-# sample data as a web page, shot by headless Chromium.
+# Makes docs/preview-ans.png, the picture in the README and on the preview's
+# page: the .ANS preview of the sample data as a web page, shot by headless
+# Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)

@@ -228,8 +228,15 @@ grep -q '^License: Expat$' "$extracted/usr/share/doc/rororido/copyright" ||
   fail "the package's copyright file names no licence"
 gzip -dc "$extracted/usr/share/doc/rororido/changelog.gz" | head -1 | grep -qx "rororido ($version) unstable; urgency=medium" ||
   fail "the package's changelog.gz does not open with $version"
-gzip -dc "$extracted/usr/share/doc/rororido/README.md.gz" | cmp -s - "$src/README.md" ||
-  fail "the package's README.md.gz is not the README"
+# The README and each page where the usage text says they are, gzipped or
+# not, as the source has them.
+grep -q '/usr/share/doc/rororido from the package' <<<"$("$packaged" --help)" ||
+  fail "the packaged usage text does not name /usr/share/doc/rororido"
+for doc in README.md $(for page in $pages; do echo "docs/$page"; done); do
+  shipped=$extracted/usr/share/doc/rororido/$doc
+  if [ -f "$shipped.gz" ]; then gzip -dc "$shipped.gz"; else cat "$shipped"; fi | cmp -s - "$src/$doc" ||
+    fail "the package's $doc is not the source's"
+done
 # The binary's NEEDED libraries, as `ldd` resolves them.
 ldd "$packaged" | grep -q 'libstdc++\.so' || fail "the packaged binary does not link libstdc++: $(ldd "$packaged")"
 hardening=$(hardening-check --nocfprotection "$packaged" 2>&1) ||

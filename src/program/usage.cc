@@ -69,8 +69,9 @@ constexpr std::string_view kAbout =
     "error also prints \"Runtime error NNN\" and one line on standard error that\n"
     "names the cause.\n"
     "\n"
-    "Report problems as the README says (README.md; the package installs it in\n"
-    "/usr/share/doc/rororido).\n"
+    "Report problems as the README says. The README and its pages (README.md,\n"
+    "docs/*.md) are in share/doc/rororido under the install prefix: in\n"
+    "/usr/share/doc/rororido from the package, which gzips the larger ones.\n"
     "The manual: man rororido\n";
 
 constexpr std::string_view kVersion =
