@@ -2,7 +2,6 @@
 #include "files/content.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -21,7 +20,7 @@ bool UnnamedUnsupported(int err) { return err == EOPNOTSUPP || err == EISDIR || 
 
 // The unnamed file can be named through /proc/self/fd only where /proc is.
 bool Nameable(int fd) {
-  struct stat st;
+  FileInfo st;
   return HostStatAt(AT_FDCWD, "/proc/self/fd/" + std::to_string(fd), &st, 0) == 0 &&
          S_ISREG(st.st_mode);
 }

@@ -2,8 +2,6 @@
 // the time is up, or Break is pending.
 #include "files/lock.h"
 
-#include <sys/file.h>
-
 #include <cerrno>
 #include <cstdint>
 

@@ -53,18 +53,6 @@ Probe ProbeReadable(std::string_view dos_name, std::string* why, Where where) {
 
 }  // namespace
 
-std::string DosToHostPath(std::string_view dos_path) {
-  std::string p(dos_path);
-  std::replace(p.begin(), p.end(), '\\', '/');
-  if (p.size() >= 2 && p[1] == ':' &&
-      ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')))
-    p.erase(0, 2);
-  std::string out;
-  for (char c : p)
-    if (c != '/' || out.empty() || out.back() != '/') out += c;
-  return out;
-}
-
 std::string MapPath(std::string_view dos_path) {
   return WalkPath(DosToHostPath(dos_path), WalkRules{.lenient = true}).text;
 }
@@ -94,8 +82,8 @@ void RunErrorForWalk(const WalkedPath& walked, const std::string& path, Where wh
   RunErrorForErrno(walked.err, path, where);
 }
 
-int OpenRegular(const WalkedPath& w, int flags, mode_t mode, const std::string& path,
-                struct stat* st, Where where) {
+int OpenRegular(const WalkedPath& w, int flags, FileMode mode, const std::string& path,
+                FileInfo* st, Where where) {
   OwnedFd fd(HostOpenAt(w.dir.fd, w.name, flags | O_NOFOLLOW, mode));
   if (fd.fd < 0) RunErrorForErrno(errno, path, where);
   if (HostFstat(fd.fd, st) != 0) RunErrorForErrno(errno, path, where);
@@ -110,7 +98,7 @@ int OpenWalked(const WalkedPath& w, const std::string& path, ReadLock lock, Read
   if (w.err) RunErrorForWalk(w, path, where);
   if (!w.exists) RunErrorForErrno(ENOENT, path, where);
   if (!S_ISREG(w.st.st_mode)) RunErrorOn(kAccessDenied, path, "not a regular file", where);
-  struct stat st;
+  FileInfo st;
   OwnedFd fd(OpenRegular(w, O_RDONLY, 0, path, &st, where));
   *span = ReadSpan{.start = 0, .size = st.st_size};
   if (lock == ReadLock::kNone) return fd.Release();

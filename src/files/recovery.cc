@@ -235,7 +235,7 @@ bool ReserveUnsupported(int err) { return err == EOPNOTSUPP || err == ENOSYS; }
 // on the way; Break held from the first overwritten byte to the sync.
 void Rewrite(int from, int64_t start, int64_t length, int target, bool* touched,
              const std::string& from_path, const std::string& path, Where where) {
-  struct stat st;
+  FileInfo st;
   if (HostFstat(target, &st) != 0) RunErrorForErrno(errno, path, where);
   const int64_t size = st.st_size;
   bool grown = false;
@@ -277,7 +277,7 @@ struct Target {
   int dir = AT_FDCWD;    // then its descriptor, borrowed
   bool exists = false;
   int fd = -1;  // open, borrowed, where it exists
-  struct stat st = {};
+  FileInfo st = {};
   FileIdentity id;
 };
 
@@ -320,7 +320,7 @@ void Verdict(Entry& e, Recovery state, std::string reason = "") {
 // Whether it is ours to trust and whole; the header into e.h. A verdict
 // where it is not to be judged further: false then.
 bool Inspect(Entry& e, Where where) {
-  struct stat st;
+  FileInfo st;
   if (HostStatAt(e.dir, e.name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   e.ours = st.st_uid == HostEuid();
   if (!S_ISREG(st.st_mode)) {
@@ -379,7 +379,7 @@ bool Inspect(Entry& e, Where where) {
 // The target as it stands, open for reading, if it is still that file.
 OwnedFd ReadTarget(const Target& t) {
   OwnedFd fd(HostOpenAt(t.dir, t.name, O_RDONLY | O_NOFOLLOW));
-  struct stat st;
+  FileInfo st;
   if (fd.fd >= 0 && (HostFstat(fd.fd, &st) != 0 || st.st_ino != t.st.st_ino || st.st_dev != t.st.st_dev))
     fd.Reset(-1);
   return fd;
@@ -391,7 +391,7 @@ OwnedFd ReadTarget(const Target& t) {
 // length on (a file grown first); or the new content whole. A shared
 // prefix alone proves nothing.
 bool ContentProves(int recovery, const Header& h, int target) {
-  struct stat st;
+  FileInfo st;
   if (HostFstat(target, &st) != 0) return false;
   const int64_t size = st.st_size, fresh = h.length, old = h.old_length;
   const int64_t fresh_at = h.head, old_at = h.head + h.length;
@@ -476,7 +476,7 @@ std::vector<std::string> NamesIn(int dir, const std::string& stem, const Target&
   if (!err) return names;
   // A folder that cannot be listed: the names of our own, as they are spelt.
   names.clear();
-  struct stat st;
+  FileInfo st;
   for (int i = 0; i < kNames; ++i)
     if (HostStatAt(dir, NameOf(stem, i), &st, AT_SYMLINK_NOFOLLOW) == 0) names.push_back(NameOf(stem, i));
   return names;
@@ -730,7 +730,7 @@ bool RecoverBeforeWriting(const WalkedPath& w, const std::string& path, Where wh
   seen.exists = true;
   seen.st = w.st;
   if (!AnyNames(seen, where)) return false;
-  struct stat st;
+  FileInfo st;
   OwnedFd target(OpenRegular(w, O_WRONLY, 0, path, &st, where));
   RepairLocked(w, target.fd, path, where);
   if (HostClose(target.Release()) != 0) RunErrorForErrno(errno, path, where);
@@ -740,7 +740,7 @@ bool RecoverBeforeWriting(const WalkedPath& w, const std::string& path, Where wh
 void RecoverAfterCreating(const std::string& path, Where where) {
   WalkedPath w = WalkPath(path, WalkRules{.match_case = false});
   if (w.err || !w.exists || !S_ISREG(w.st.st_mode)) return;
-  struct stat st;
+  FileInfo st;
   OwnedFd target(OpenRegular(w, O_WRONLY, 0, path, &st, where));
   RepairLocked(w, target.fd, path, where);
   if (HostClose(target.Release()) != 0) RunErrorForErrno(errno, path, where);
@@ -764,7 +764,7 @@ int RecoverForReading(const WalkedPath& w, int fd, const std::string& path, Read
       RepairLocked(w, out.fd, path, where);
       if (HostClose(out.Release()) != 0) RunErrorForErrno(errno, path, where);
       LockFile(in.fd, LockKind::kShared, path, where);
-      struct stat st;
+      FileInfo st;
       if (HostFstat(in.fd, &st) != 0 || HostSeek(in.fd, 0) < 0) RunErrorForErrno(errno, path, where);
       *span = ReadSpan{.start = 0, .size = st.st_size};
       return in.Release();
@@ -815,7 +815,7 @@ void RecoveryFile::Begin(int dir, bool beside, const std::string& path, Where wh
   // which no one else can write, takes it.
   if (beside) {
     bool free = false;
-    struct stat st;
+    FileInfo st;
     for (int i = 0; i < kNames && !free; ++i)
       free = HostStatAt(dir, NameOf(Stem(name), i), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
     beside = free;
@@ -848,7 +848,7 @@ void RecoveryFile::Begin(int dir, bool beside, const std::string& path, Where wh
 }
 
 void RecoveryFile::Seal(const WalkedPath& w, int target, Where where) {
-  struct stat gathered, st;
+  FileInfo gathered, st;
   if (HostFstat(fd_, &gathered) != 0) WriteFails(errno, where);
   if (HostFstat(target, &st) != 0) RunErrorForErrno(errno, target_, where);
   length_ = gathered.st_size - head_;

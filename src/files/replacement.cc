@@ -50,9 +50,9 @@ int ClaimTempSlot(Replacement* owner) {
 }
 
 // Whether a new file of ours may carry the group `gid`.
-bool InOurGroups(gid_t gid) {
+bool InOurGroups(GroupId gid) {
   if (getegid() == gid) return true;
-  std::vector<gid_t> groups(static_cast<size_t>(std::max(getgroups(0, nullptr), 0)));
+  std::vector<GroupId> groups(static_cast<size_t>(std::max(getgroups(0, nullptr), 0)));
   int n = getgroups(static_cast<int>(groups.size()), groups.data());
   return n > 0 && std::find(groups.begin(), groups.begin() + n, gid) != groups.begin() + n;
 }
@@ -60,12 +60,12 @@ bool InOurGroups(gid_t gid) {
 // Why a file of another user is kept in place rather than replaced by one
 // of ours; empty where the change of owner takes no right from anyone.
 std::string WhyOwnerStays(const WalkedPath& w) {
-  const struct stat& st = w.st;
-  std::vector<gid_t> groups;
+  const FileInfo& st = w.st;
+  std::vector<GroupId> groups;
   std::string owner;
   bool known = GroupsOf(st.st_uid, &groups, &owner);
   if (!known) owner = "uid " + std::to_string(st.st_uid);
-  struct stat folder;
+  FileInfo folder;
   if (HostStatAt(w.dir.fd, "", &folder, AT_EMPTY_PATH) != 0) return std::strerror(errno);
   // There the kernel lets only the file's or the folder's owner replace it.
   if ((folder.st_mode & S_ISVTX) && folder.st_uid != HostEuid())
@@ -92,7 +92,7 @@ std::string WhyInPlace(const WalkedPath& w, bool dir_writable, bool append_only)
   if (!dir_writable) return "its folder cannot be written";
   if (append_only) return "its folder is append-only: nothing made there could be renamed or removed";
   if (!w.exists) return "";
-  const struct stat& st = w.st;
+  const FileInfo& st = w.st;
   // A hard-linked file is written in place so that every link sees it. Not
   // "!= 1": a file another run is renaming over at this moment shows 0.
   if (st.st_nlink > 1) return "it has " + std::to_string(st.st_nlink) + " links";
@@ -112,7 +112,7 @@ ReplacementTarget CheckTarget(const WalkedPath& w, bool must_exist, Where where)
   t.path = w.target;
   t.name = w.name;
   t.exists = w.exists;
-  const struct stat& st = w.st;
+  const FileInfo& st = w.st;
   if (!t.exists && must_exist) RunErrorForErrno(ENOENT, t.path, where);
   if (t.exists) {
     if (!S_ISREG(st.st_mode)) RunErrorOn(kAccessDenied, t.path, "not a regular file", where);
@@ -151,7 +151,7 @@ WalkedPath WalkToTarget(const std::string& path, Where where) {
 // it as it is: its folder, walked anew.
 WalkedPath CheckOpensForWriting(const std::string& path, bool exists, Where where) {
   WalkedPath w = WalkToTarget(path, where);
-  struct stat st;
+  FileInfo st;
   if (exists && HostClose(OpenRegular(w, O_WRONLY, 0, path, &st, where)) != 0)
     RunErrorForErrno(errno, path, where);
   return w;
@@ -235,10 +235,10 @@ bool Replacement::AttributesKept(int dir, const std::string& name, Where where) 
 // file; otherwise the file is written in place.
 bool Replacement::GroupKept(Where where) {
   if (HostEuid() == 0 || !target_.exists) return true;
-  struct stat st;
+  FileInfo st;
   if (HostFstat(fd_, &st) != 0) AbandonFor(errno, where);
   if (st.st_gid == target_.gid) return true;
-  if (HostFchown(fd_, static_cast<uid_t>(-1), target_.gid) == 0) return true;
+  if (HostFchown(fd_, static_cast<UserId>(-1), target_.gid) == 0) return true;
   if (errno != EPERM) AbandonFor(errno, where);
   return false;
 }
@@ -326,7 +326,7 @@ void Replacement::CommitInPlace(Where where) {
   const std::string& path = target_.path;
   WalkedPath w = WalkToTarget(path, where);
   OwnedFd folder(OpenFolderForSync(w.dir.fd, path, where));
-  struct stat st;
+  FileInfo st;
   OwnedFd out(OpenRegular(w, O_WRONLY | O_CREAT, 0666, path, &st, where));
   LockFile(out.fd, LockKind::kExclusive, path, where);
   // Another run's rewrite, killed since Begin, is finished before ours.

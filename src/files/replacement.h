@@ -12,13 +12,12 @@
 // command or at a fatal signal.
 #pragma once
 
-#include <sys/types.h>
-
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/host.h"
 #include "base/run_error.h"
 #include "files/hidden_names.h"
 #include "files/recovery.h"
@@ -34,10 +33,10 @@ struct ReplacementTarget {
   std::string why_in_place;    // in a sysop's words, when in place
   bool recovery_beside = false;  // its folder takes the recovery file; else the state folder
   std::string copy_on_write;   // the file system's name, where an overwrite needs new blocks
-  mode_t mode = 0;     // the permission bits the new content gets
+  FileMode mode = 0;   // the permission bits the new content gets
   bool keep_owner = false;
-  uid_t uid = 0;
-  gid_t gid = 0;
+  UserId uid = 0;
+  GroupId gid = 0;
 };
 
 // Every check that Begin runs on its target, and nothing more: nothing is
