@@ -2,9 +2,14 @@
 // bytes come from console/render.h, which lists every sequence), raw key
 // input through the key decoder, and the terminal put back as it was at
 // every exit, a fatal signal included.
+//
+// One header for both hosts: terminal.cc realises it on a Linux terminal,
+// terminal_win.cc on the Windows console.
 #pragma once
 
+#ifndef _WIN32
 #include <termios.h>
+#endif
 
 #include <memory>
 #include <string>
@@ -21,7 +26,9 @@ std::unique_ptr<KeyInput> MakeTerminalInput();
 // The notice a screen below 80 x 25 shows instead of the screens.
 std::string SmallScreenNotice(int columns, int rows);
 
+#ifndef _WIN32
 // The terminal modes of a key read: no echo, no line editing, no flow
 // control, no CR/LF mapping; Ctrl-C still interrupts, Ctrl-Z and Ctrl-\ are
 // keys.
 termios RawMode(const termios& original);
+#endif
