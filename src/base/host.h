@@ -19,6 +19,8 @@
 #include <sys/quota.h>
 #include <sys/statvfs.h>
 #include <sys/vfs.h>
+
+#include <linux/fs.h>
 #endif
 
 #include <cstdint>
@@ -42,6 +44,8 @@ struct FileInfo {
   GroupId st_gid = 0;
   int64_t st_size = 0;
   time_t st_mtime = 0;
+  timespec st_mtim = {};      // st_mtime with its nanoseconds
+  timespec st_birthtim = {};  // when the file was made
 };
 #else
 using FileMode = mode_t;
@@ -74,6 +78,9 @@ constexpr int ENOMEDIUM = 1002;
 constexpr int NAME_MAX = 255;
 constexpr FileMode S_IFLNK = 0xA000;
 constexpr FileMode S_ISVTX = 01000;
+constexpr FileMode S_ISUID = 04000;
+// No file has the flags of FS_IOC_GETFLAGS: HostFileFlags always fails.
+constexpr uint32_t FS_APPEND_FL = 0x20, FS_IMMUTABLE_FL = 0x10;
 constexpr bool S_ISLNK(FileMode mode) { return (mode & S_IFMT) == S_IFLNK; }
 // A volume's room, as GetDiskFreeSpace gives it: what the user may still
 // write, which the volume's quota for the user has already limited.
@@ -179,11 +186,11 @@ int HostMkdirAt(int dir, const std::string& name, FileMode mode);
 int HostBirthStat(int fd, struct statx* st);
 // The inode's generation (FS_IOC_GETVERSION), where the file system has one.
 int HostGeneration(int fd, uint32_t* generation);
+#endif
 // The inode's flags (FS_IOC_GETFLAGS: FS_APPEND_FL and its kin).
 int HostFileFlags(int fd, uint32_t* flags);
 // The file system's magic number (statfs f_type).
 int HostFileSystemType(int fd, int64_t* type);
-#endif
 int HostStatAt(int dir, const std::string& name, FileInfo* st, int flags);
 // Follows links the kernel's way: only to choose an error code, never
 // before an open.

@@ -73,10 +73,13 @@ bool WindowsName(int dir, const char* name, std::string* path, std::wstring* wid
   return true;
 }
 
-time_t UnixTime(const FILETIME& t) {
+timespec UnixTime(const FILETIME& t) {
   constexpr int64_t kTicksPerSecond = 10000000, kUnixEpoch = 11644473600LL;
   int64_t ticks = (static_cast<int64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-  return static_cast<time_t>(ticks / kTicksPerSecond - kUnixEpoch);
+  timespec time = {};
+  time.tv_sec = static_cast<time_t>(ticks / kTicksPerSecond - kUnixEpoch);
+  time.tv_nsec = static_cast<long>(ticks % kTicksPerSecond * 100);
+  return time;
 }
 
 int InfoOfHandle(HANDLE h, FileInfo* st) {
@@ -98,7 +101,9 @@ int InfoOfHandle(HANDLE h, FileInfo* st) {
   st->st_ino = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   st->st_nlink = info.nNumberOfLinks;
   st->st_size = (static_cast<int64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  st->st_mtime = UnixTime(info.ftLastWriteTime);
+  st->st_mtim = UnixTime(info.ftLastWriteTime);
+  st->st_mtime = st->st_mtim.tv_sec;
+  st->st_birthtim = UnixTime(info.ftCreationTime);
   return 0;
 }
 
@@ -273,7 +278,9 @@ int RealFstatAt(int dir, const char* name, FileInfo* st, int) {
   st->st_uid = kWindowsUser;
   st->st_gid = kWindowsGroup;
   st->st_size = (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  st->st_mtime = UnixTime(data.ftLastWriteTime);
+  st->st_mtim = UnixTime(data.ftLastWriteTime);
+  st->st_mtime = st->st_mtim.tv_sec;
+  st->st_birthtim = UnixTime(data.ftCreationTime);
   return 0;
 }
 
@@ -316,6 +323,13 @@ int RealGethostname(char* name, size_t size) {
 }
 
 int RealFallocate(int, int, off_t, off_t) { return Fail(ERROR_NOT_SUPPORTED); }
+
+int RealMkdirAt(int dir, const char* name, FileMode) {
+  std::string path;
+  std::wstring wide;
+  if (!WindowsName(dir, name, &path, &wide)) return -1;
+  return CreateDirectoryW(wide.c_str(), nullptr) ? 0 : FailLast();
+}
 
 // No extended attributes: there are none to carry.
 ssize_t RealFlistxattr(int, char*, size_t) { return 0; }
@@ -386,6 +400,7 @@ HostCalls RealHostCalls() {
   c.fremovexattr = RealFremovexattr;
   c.fstatvfs = RealFstatvfs;
   c.quotactl_fd = RealQuotactlFd;
+  c.mkdirat = RealMkdirAt;
   c.umask = RealUmask;
   c.geteuid = RealGeteuid;
   c.getegid = RealGetegid;
@@ -439,6 +454,14 @@ int HostSetAttribute(int fd, const char* name, const void* value, size_t size) {
 }
 
 int HostRemoveAttribute(int fd, const char* name) { return g_host.fremovexattr(fd, name); }
+
+int HostMkdirAt(int dir, const std::string& name, FileMode mode) {
+  return g_host.mkdirat(dir, name.c_str(), mode);
+}
+
+// Windows keeps no such flags, and names no file system by a magic number.
+int HostFileFlags(int, uint32_t*) { return Fail(ERROR_NOT_SUPPORTED); }
+int HostFileSystemType(int, int64_t*) { return Fail(ERROR_NOT_SUPPORTED); }
 
 int HostStatAt(int dir, const std::string& name, FileInfo* st, int flags) {
   return g_host.fstatat(dir, name.c_str(), st, flags);

@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <cstdint>
 
-#include <linux/fs.h>
-
 #include "base/host.h"
 #include "files/lock.h"
 

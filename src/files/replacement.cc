@@ -20,6 +20,7 @@
 #include "files/paths.h"
 #include "files/recovery.h"
 #include "files/state_folder.h"
+#include "files/user_groups.h"
 #include "files/walk.h"
 
 namespace {
@@ -47,14 +48,6 @@ int ClaimTempSlot(Replacement* owner) {
     }
   }
   return -1;
-}
-
-// Whether a new file of ours may carry the group `gid`.
-bool InOurGroups(GroupId gid) {
-  if (getegid() == gid) return true;
-  std::vector<GroupId> groups(static_cast<size_t>(std::max(getgroups(0, nullptr), 0)));
-  int n = getgroups(static_cast<int>(groups.size()), groups.data());
-  return n > 0 && std::find(groups.begin(), groups.begin() + n, gid) != groups.begin() + n;
 }
 
 // Why a file of another user is kept in place rather than replaced by one

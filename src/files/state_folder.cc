@@ -51,7 +51,7 @@ Named Naming() {
 
 // Why the folder open as `fd` is not to be trusted; empty when it is.
 std::string Distrust(int fd) {
-  struct stat st;
+  FileInfo st;
   if (HostFstat(fd, &st) != 0) return std::strerror(errno);
   if (!S_ISDIR(st.st_mode)) return "not a folder";
   if (st.st_uid != HostEuid()) return std::string(kWhat) + " is owned by another user";
@@ -115,7 +115,7 @@ int FindStateFolder(Where where) {
   const std::string path = StateFolderPath();
   if (path.empty()) return -1;
   // Most users have none yet: a look that takes no descriptor tells.
-  struct stat st;
+  FileInfo st;
   if (HostStat(path, &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return -1;
   WalkedPath w = WalkFolder(path);
   if (w.err == ENOENT || w.err == ENOTDIR || w.err == EACCES) return -1;
