@@ -1,5 +1,5 @@
 // The console backend on Windows: the screen model shown on the Windows
-// console, as UTF-16 through WriteConsoleW. Where the console takes VT
+// console, as UTF-16 through WriteConsoleW. Where the console acts on VT
 // sequences (ENABLE_VIRTUAL_TERMINAL_PROCESSING), each frame is the
 // renderer's (console/render.h); elsewhere the model's cells are written
 // whole with WriteConsoleOutputW. Keys come from ReadConsoleInputW's key
@@ -68,6 +68,30 @@ COORD WindowSize() {
           static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1)};
 }
 
+bool CursorAt(COORD* at) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(Out(), &info)) return false;
+  *at = info.dwCursorPosition;
+  return true;
+}
+
+// Whether the console, told to act on VT sequences, does: one that takes
+// the flag but moves its cursor over a sequence (Wine's does) would count
+// every sequence as text, so it is told otherwise again.
+bool ActsOnSequences(DWORD mode) {
+  if (!SetConsoleMode(Out(), mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING))
+    return false;
+  COORD before, after;
+  DWORD written = 0;
+  bool acts = CursorAt(&before) && WriteConsoleW(Out(), L"\x1b[0m", 4, &written, nullptr) &&
+              CursorAt(&after) && after.X == before.X && after.Y == before.Y;
+  if (!acts) {
+    SetConsoleMode(Out(), mode);
+    SetConsoleCursorPosition(Out(), before);
+  }
+  return acts;
+}
+
 bool WindowOrigin(COORD* origin) {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (!GetConsoleScreenBufferInfo(Out(), &info)) return false;
@@ -83,12 +107,11 @@ class ConsoleWindowOutput : public ConsoleOutput {
   ConsoleWindowOutput() {
     view_.caps = TerminalCaps{};
     AddSignalCleanup(RestoreModes);
-    HANDLE out = Out();
     DWORD mode = 0;
-    if (GetConsoleMode(out, &mode)) {
+    if (GetConsoleMode(Out(), &mode)) {
       g_output_mode = mode;
-      vt_ = SetConsoleMode(out, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-      if (vt_) g_output_changed = true;
+      vt_ = ActsOnSequences(mode);
+      g_output_changed = vt_;
     }
     g_output = this;
   }
