@@ -85,8 +85,12 @@ bool WindowsPathIsAbsolute(std::string_view host_path) {
 }
 
 std::u16string WidePath(std::string_view host_path, std::string_view current_folder) {
+  if (Absolute(host_path, current_folder).size() < kWindowsMaxPath) return Widen(host_path);
+  return FullWidePath(host_path, current_folder);
+}
+
+std::u16string FullWidePath(std::string_view host_path, std::string_view current_folder) {
   std::string absolute = Absolute(host_path, current_folder);
-  if (absolute.size() < kWindowsMaxPath) return Widen(host_path);
   if (IsUnc(absolute)) return u"\\\\?\\UNC\\" + Widen(absolute.substr(2));
   return u"\\\\?\\" + Widen(absolute);
 }

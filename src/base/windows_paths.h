@@ -27,6 +27,10 @@ constexpr size_t kWindowsMaxPath = 260;
 // is made so, its "." and ".." resolved, in the \\?\ form (\\?\UNC\ for a
 // UNC name), which Windows takes literally at any length.
 std::u16string WidePath(std::string_view host_path, std::string_view current_folder);
+// The same path made absolute, in the \\?\ form at any length: what a
+// rename by handle is given, which takes no path relative to the current
+// folder.
+std::u16string FullWidePath(std::string_view host_path, std::string_view current_folder);
 
 // A name that Windows gives in UTF-16, in code page 437; a character that
 // code page 437 lacks becomes "?", which no file name holds.

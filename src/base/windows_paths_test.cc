@@ -68,6 +68,9 @@ TEST(WindowsPathsTest, WidePathsFromCodePage437) {
        "\\\\?\\UNC\\server\\share\\BBS\\" + std::string(300, 'v')},
   };
   for (const auto& c : cases) EXPECT_EQ(Narrow(WidePath(c.host, c.current)), c.wide) << c.what;
+  // A rename by handle takes only whole paths: the long form at any length.
+  EXPECT_EQ(Narrow(FullWidePath("MISC/./LOGON1.ANS", "C:/BBS")), "\\\\?\\C:\\BBS\\MISC\\LOGON1.ANS");
+  EXPECT_EQ(Narrow(FullWidePath("//server/share/B", "C:/BBS")), "\\\\?\\UNC\\server\\share\\B");
   EXPECT_EQ(Cp437FromWide(u"LOGON\u00C7\u00A0.ANS"), "LOGON\x80\xFF.ANS");
   EXPECT_EQ(Cp437FromWide(u"\u65E5\u263A"), "??") << "what code page 437 lacks, as no name has it";
 }
