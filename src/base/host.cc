@@ -147,6 +147,8 @@ int HostFlock(int fd, int operation) {
   return Retry([&] { return g_host.flock(fd, operation); });
 }
 
+int HostLockOwnFile(int fd, int operation) { return HostFlock(fd, operation); }
+
 int HostTruncate(int fd, off_t length) {
   return Retry([&] { return g_host.ftruncate(fd, length); });
 }
@@ -272,6 +274,8 @@ std::string HostCurrentFolder() {
 }
 
 bool HostPathIsAbsolute(std::string_view path) { return !path.empty() && path[0] == '/'; }
+
+std::string HostShownPath(std::string_view path) { return std::string(path); }
 
 mode_t HostUmask() {
   mode_t mask = g_host.umask(0);

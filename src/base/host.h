@@ -37,7 +37,7 @@ using UserId = uint32_t;
 using GroupId = uint32_t;
 struct FileInfo {
   uint64_t st_dev = 0;  // the volume's serial number
-  uint64_t st_ino = 0;  // the file's index on it
+  uint64_t st_ino = 0;  // the file's id on it, its lower 64 bits
   FileMode st_mode = 0;
   uint32_t st_nlink = 0;
   UserId st_uid = 0;
@@ -46,6 +46,7 @@ struct FileInfo {
   time_t st_mtime = 0;
   timespec st_mtim = {};      // st_mtime with its nanoseconds
   timespec st_birthtim = {};  // when the file was made
+  uint64_t st_ino_high = 0;   // the upper half of a 128-bit file id (ReFS)
 };
 #else
 using FileMode = mode_t;
@@ -143,6 +144,31 @@ struct HostCalls {
   UserId (*geteuid)();
   GroupId (*getegid)();
   pid_t (*getpid)();
+#ifdef _WIN32
+  // Windows' own calls, on handles (as integers). Each is a Win32 call,
+  // failing with -1 and errno: every file and folder the table opens by
+  // name is opened by create_file (CreateFileW), and every read, write and
+  // lock of a file goes through the four after it (ReadFile, WriteFile,
+  // LockFileEx and UnlockFileEx on `length` bytes from `offset`).
+  intptr_t (*create_file)(const wchar_t* path, uint32_t access, uint32_t share,
+                          uint32_t creation, uint32_t flags);
+  ssize_t (*read_file)(intptr_t handle, void* buf, uint32_t count);
+  ssize_t (*write_file)(intptr_t handle, const void* buf, uint32_t count);
+  int (*lock_file)(intptr_t handle, uint64_t offset, uint64_t length, bool exclusive, bool wait);
+  int (*unlock_file)(intptr_t handle, uint64_t offset, uint64_t length);
+  // Whether the open file goes when its last handle closes
+  // (FileDispositionInfo).
+  int (*delete_on_close)(int fd, bool on);
+  // The open file takes the name `name` in the folder `dir`, over a file
+  // of that name only where `replace` (FileRenameInfo).
+  int (*rename_open)(int fd, int dir, const char* name, bool replace);
+  // flock's operations on the lock file beside the open file (HostLockOwnFile).
+  int (*lock_beside)(int fd, int operation);
+  // The ACL and the attributes of the open file `from` given to `to`.
+  int (*copy_security)(int from, int to);
+  // The open folder's owner and ACL in SDDL, and the running user's SID.
+  int (*folder_security)(int fd, std::string* sddl, std::string* user);
+#endif
 };
 
 // The table every file operation goes through.
@@ -167,6 +193,12 @@ int HostUnlinkAt(int dir, const char* name);  // async-signal-safe
 int HostLinkAt(int from_dir, const std::string& from, int to_dir, const std::string& to,
                int flags);
 int HostFlock(int fd, int operation);
+// The lock the program's own readers and writers of a file take (lock.h),
+// with flock's operations: flock itself on Linux. Windows' locks are
+// mandatory, so there it is a byte of a hidden lock file beside the file
+// (kLockFileName), keyed by the file's name: the BBS's own reads of a
+// bulletin never fail while a rewrite holds it. Given up at HostClose.
+int HostLockOwnFile(int fd, int operation);
 int HostTruncate(int fd, off_t length);
 // fallocate with FALLOC_FL_KEEP_SIZE: room for `length` bytes from the
 // start, the size unchanged.
@@ -186,6 +218,15 @@ int HostMkdirAt(int dir, const std::string& name, FileMode mode);
 int HostBirthStat(int fd, struct statx* st);
 // The inode's generation (FS_IOC_GETVERSION), where the file system has one.
 int HostGeneration(int fd, uint32_t* generation);
+#endif
+#ifdef _WIN32
+// The lock files' name, one in each folder that holds a file locked.
+constexpr char kLockFileName[] = ".rororido-lock";
+// Each is its call through the table (Windows' own, above).
+int HostDeleteOnClose(int fd, bool on);
+int HostRenameOpen(int fd, int dir, const std::string& name, bool replace);
+int HostCopySecurity(int from, int to);
+int HostFolderSecurity(int fd, std::string* sddl, std::string* user);
 #endif
 // The inode's flags (FS_IOC_GETFLAGS: FS_APPEND_FL and its kin).
 int HostFileFlags(int fd, uint32_t* flags);
@@ -222,6 +263,9 @@ std::string HostReason(int err);
 std::string HostCurrentFolder();
 // Whether a host path names its place without the current folder.
 bool HostPathIsAbsolute(std::string_view path);
+// A host path as the host's own messages write it: as it is on Linux; with
+// "\" for each "/" on Windows.
+std::string HostShownPath(std::string_view path);
 FileMode HostUmask();  // read without changing it
 UserId HostEuid();
 GroupId HostEgid();

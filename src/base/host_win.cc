@@ -5,11 +5,16 @@
 // Windows keeps no owners, groups or permission bits as POSIX does: every
 // file is the running user's, and the read-only attribute is a file
 // without write permission bits, which the file layer refuses to replace.
+// Windows' own calls that the file layer's twins make (a file that goes at
+// its last close, a rename by handle, its lock file, ACLs) are in the
+// table too, so that tests can fake what Wine does not do as Windows does.
 #include "base/host.h"
 
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +22,7 @@
 #include <map>
 
 #include "base/windows_paths.h"
+#include "base/windows_rights.h"
 
 namespace {
 
@@ -28,6 +34,24 @@ constexpr GroupId kWindowsGroup = 1;
 std::map<int, std::string>& Paths() {
   static std::map<int, std::string> paths;
   return paths;
+}
+
+// The lock files' handles, each with the byte it holds, by the descriptor
+// of the file locked.
+struct BesideLock {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  uint64_t byte = 0;
+};
+std::map<int, BesideLock>& BesideLocks() {
+  static std::map<int, BesideLock> locks;
+  return locks;
+}
+
+void DropBesideLock(int fd) {
+  auto it = BesideLocks().find(fd);
+  if (it == BesideLocks().end()) return;
+  CloseHandle(it->second.file);
+  BesideLocks().erase(it);
 }
 
 int Fail(DWORD error) {
@@ -99,6 +123,20 @@ int InfoOfHandle(HANDLE h, FileInfo* st) {
   st->st_mode = folder ? S_IFDIR | 0777 : S_IFREG | (read_only ? 0444 : 0666);
   st->st_dev = info.dwVolumeSerialNumber;
   st->st_ino = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  // The whole id where the volume gives it (Windows 8 and later; ReFS's
+  // ids take 128 bits).
+  struct {
+    ULONGLONG VolumeSerialNumber;
+    BYTE FileId[16];
+  } id;  // FILE_ID_INFO, which Windows 7's headers lack
+  constexpr auto kFileIdInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
+  if (GetFileInformationByHandleEx(h, kFileIdInfo, &id, sizeof id)) {
+    uint64_t halves[2];
+    std::memcpy(halves, id.FileId, sizeof halves);
+    st->st_dev = id.VolumeSerialNumber;
+    st->st_ino = halves[0];
+    st->st_ino_high = halves[1];
+  }
   st->st_nlink = info.nNumberOfLinks;
   st->st_size = (static_cast<int64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   st->st_mtim = UnixTime(info.ftLastWriteTime);
@@ -108,6 +146,23 @@ int InfoOfHandle(HANDLE h, FileInfo* st) {
 }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE Create(const std::wstring& path, DWORD access, DWORD share, DWORD creation, DWORD flags) {
+  intptr_t h = g_host.create_file(path.c_str(), access, share, creation, flags);
+  return h == -1 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(h);
+}
+
+intptr_t RealCreateFile(const wchar_t* path, uint32_t access, uint32_t share, uint32_t creation,
+                        uint32_t flags) {
+  HANDLE h = CreateFileW(path, access, share, nullptr, creation, flags, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return FailLast();
+  return reinterpret_cast<intptr_t>(h);
+}
+
+// The byte that a lock of the file itself (flock) takes: far past any
+// content, so that, Windows' locks being mandatory, it stops no one's reads
+// or writes, only another lock of that byte.
+constexpr uint64_t kOwnLock = 0x7FFFFFFFFFFFFFFEull;
 
 int RealOpenAt(int dir, const char* name, int flags, FileMode mode) {
   std::string path;
@@ -136,11 +191,14 @@ int RealOpenAt(int dir, const char* name, int flags, FileMode mode) {
     creation = (flags & O_EXCL) ? CREATE_NEW : (flags & O_TRUNC) ? CREATE_ALWAYS : OPEN_ALWAYS;
   else if (flags & O_TRUNC)
     creation = TRUNCATE_EXISTING;
+  // A file of our own making may be read back, renamed, marked to go at
+  // its close and given the ACL of the file it replaces.
+  if ((flags & O_CREAT) && (flags & O_EXCL)) access |= GENERIC_READ | DELETE | WRITE_DAC;
   DWORD attributes = (mode & 0222) || !(flags & O_CREAT) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
   if (folder) attributes |= FILE_FLAG_BACKUP_SEMANTICS;
   // Others may read, write, rename and remove it meanwhile, as on Linux.
-  HANDLE h = CreateFileW(wide.c_str(), access, kShareAll, nullptr, creation, attributes, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return FailLast();
+  HANDLE h = Create(wide, access, kShareAll, creation, attributes);
+  if (h == INVALID_HANDLE_VALUE) return -1;
   if (flags & O_DIRECTORY) {
     FileInfo st;
     if (InfoOfHandle(h, &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -157,20 +215,49 @@ int RealOpenAt(int dir, const char* name, int flags, FileMode mode) {
   return fd;
 }
 
-ssize_t RealRead(int fd, void* buf, size_t count) {
+ssize_t RealReadFile(intptr_t handle, void* buf, uint32_t count) {
   DWORD got = 0;
-  DWORD want = static_cast<DWORD>(std::min<size_t>(count, 1u << 30));
-  if (ReadFile(HandleOf(fd), buf, want, &got, nullptr)) return got;
+  if (ReadFile(reinterpret_cast<HANDLE>(handle), buf, count, &got, nullptr)) return got;
   DWORD error = GetLastError();
   if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
   return Fail(error);
 }
 
-ssize_t RealWrite(int fd, const void* buf, size_t count) {
+ssize_t RealWriteFile(intptr_t handle, const void* buf, uint32_t count) {
   DWORD put = 0;
-  DWORD want = static_cast<DWORD>(std::min<size_t>(count, 1u << 30));
-  if (WriteFile(HandleOf(fd), buf, want, &put, nullptr)) return put;
+  if (WriteFile(reinterpret_cast<HANDLE>(handle), buf, count, &put, nullptr)) return put;
   return FailLast();
+}
+
+int RealLockFile(intptr_t handle, uint64_t offset, uint64_t length, bool exclusive, bool wait) {
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD flags = (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+  if (LockFileEx(reinterpret_cast<HANDLE>(handle), flags, 0, static_cast<DWORD>(length),
+                 static_cast<DWORD>(length >> 32), &at))
+    return 0;
+  return FailLast();
+}
+
+int RealUnlockFile(intptr_t handle, uint64_t offset, uint64_t length) {
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  if (UnlockFileEx(reinterpret_cast<HANDLE>(handle), 0, static_cast<DWORD>(length),
+                   static_cast<DWORD>(length >> 32), &at))
+    return 0;
+  return FailLast();
+}
+
+intptr_t Handle(int fd) { return _get_osfhandle(fd); }
+
+ssize_t RealRead(int fd, void* buf, size_t count) {
+  return g_host.read_file(Handle(fd), buf, static_cast<uint32_t>(std::min<size_t>(count, 1u << 30)));
+}
+
+ssize_t RealWrite(int fd, const void* buf, size_t count) {
+  return g_host.write_file(Handle(fd), buf, static_cast<uint32_t>(std::min<size_t>(count, 1u << 30)));
 }
 
 off_t RealLseek(int fd, off_t offset, int whence) {
@@ -204,6 +291,7 @@ int RealRenameAt(int from_dir, const char* from, int to_dir, const char* to) {
 }
 
 int RealClose(int fd) {
+  DropBesideLock(fd);
   Paths().erase(fd);
   return _close(fd);
 }
@@ -226,21 +314,167 @@ int RealUnlinkAt(int dir, const char* name, int) {
   return DeleteFileW(wide.c_str()) ? 0 : FailLast();
 }
 
-int RealLinkAt(int, const char*, int, const char*, int) { return Fail(ERROR_NOT_SUPPORTED); }
+// A second name for a file by its name, where the volume has them (NTFS);
+// the names of /proc that Linux links from mean nothing here.
+int RealLinkAt(int from_dir, const char* from, int to_dir, const char* to, int flags) {
+  std::string from_path, to_path;
+  std::wstring from_wide, to_wide;
+  if (flags != 0) return Fail(ERROR_NOT_SUPPORTED);
+  if (!WindowsName(from_dir, from, &from_path, &from_wide) || !WindowsName(to_dir, to, &to_path, &to_wide))
+    return -1;
+  return CreateHardLinkW(to_wide.c_str(), from_wide.c_str(), nullptr) ? 0 : FailLast();
+}
 
-int RealFlock(int fd, int operation) {
-  HANDLE h = HandleOf(fd);
-  OVERLAPPED whole = {};
-  if (operation & LOCK_UN) return UnlockFileEx(h, 0, MAXDWORD, MAXDWORD, &whole) ? 0 : FailLast();
-  DWORD flags = (operation & LOCK_EX) ? LOCKFILE_EXCLUSIVE_LOCK : 0;
-  if (operation & LOCK_NB) flags |= LOCKFILE_FAIL_IMMEDIATELY;
-  if (LockFileEx(h, flags, 0, MAXDWORD, MAXDWORD, &whole)) return 0;
-  DWORD error = GetLastError();
-  if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
+// flock's operations on one byte of the open handle `h`.
+int LockByte(HANDLE h, uint64_t byte, int operation) {
+  intptr_t handle = reinterpret_cast<intptr_t>(h);
+  if (operation & LOCK_UN) return g_host.unlock_file(handle, byte, 1);
+  if (g_host.lock_file(handle, byte, 1, operation & LOCK_EX, !(operation & LOCK_NB)) == 0) return 0;
+  if (errno == ErrnoForWindowsError(ERROR_LOCK_VIOLATION) ||
+      errno == ErrnoForWindowsError(ERROR_IO_PENDING))
     errno = EWOULDBLOCK;
+  return -1;
+}
+
+int RealFlock(int fd, int operation) { return LockByte(HandleOf(fd), kOwnLock, operation); }
+
+// The byte of the lock file that stands for the file `name`: its name
+// ignoring case, as Windows matches names, hashed (FNV-1a) below the byte
+// that a lock of the lock file itself would take.
+uint64_t ByteOf(std::string_view name) {
+  uint64_t sum = 0xCBF29CE484222325ull;
+  for (char c : name) {
+    sum ^= static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    sum *= 0x100000001B3ull;
+  }
+  return sum & 0x3FFFFFFFFFFFFFFFull;
+}
+
+int RealLockBeside(int fd, int operation) {
+  auto path = Paths().find(fd);
+  if (path == Paths().end()) return Fail(ERROR_INVALID_HANDLE);
+  // flock changes a lock it holds; here the byte is given up, then taken.
+  DropBesideLock(fd);
+  if (operation & LOCK_UN) return 0;
+  const std::string& file = path->second;
+  size_t slash = file.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : file.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+  // Made hidden where it is missing, and left for every later run: a lock
+  // file removed at the end could be removed under another run's lock.
+  HANDLE h = Create(Wide(folder + kLockFileName), GENERIC_READ, kShareAll, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_HIDDEN);
+  if (h == INVALID_HANDLE_VALUE) {
+    // A folder where no lock file can be had: as a file system without
+    // locks, nothing to wait for.
+    errno = ENOLCK;
     return -1;
   }
-  return Fail(error);
+  uint64_t byte = ByteOf(name);
+  if (LockByte(h, byte, operation) != 0) {
+    int err = errno;
+    CloseHandle(h);
+    errno = err;
+    return -1;
+  }
+  BesideLocks()[fd] = BesideLock{h, byte};
+  return 0;
+}
+
+int RealDeleteOnClose(int fd, bool on) {
+  FILE_DISPOSITION_INFO disposition = {};
+  disposition.DeleteFile = on;
+  return SetFileInformationByHandle(HandleOf(fd), FileDispositionInfo, &disposition, sizeof disposition)
+             ? 0
+             : FailLast();
+}
+
+int RealRenameOpen(int fd, int dir, const char* name, bool replace) {
+  std::string path;
+  std::wstring wide;
+  if (!WindowsName(dir, name, &path, &wide)) return -1;
+  std::u16string full = FullWidePath(path, HostCurrentFolder());
+  std::string buffer(sizeof(FILE_RENAME_INFO) + full.size() * sizeof(wchar_t), '\0');
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = replace;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(full.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, full.data(), full.size() * sizeof(wchar_t));
+  if (SetFileInformationByHandle(HandleOf(fd), FileRenameInfo, info, static_cast<DWORD>(buffer.size())))
+    return 0;
+  return FailLast();
+}
+
+// The attributes a new file takes from the one it replaces; read-only
+// never (that file was refused) and none that Windows sets itself.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+int RealCopySecurity(int from, int to) {
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  DWORD error = GetSecurityInfo(HandleOf(from), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                nullptr, &dacl, nullptr, &descriptor);
+  if (error != ERROR_SUCCESS) return Fail(error);
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  GetSecurityDescriptorControl(descriptor, &control, &revision);
+  // Its own entries, and what the folder passes down unless it is shut to
+  // that; the inherited ones are taken anew from the folder.
+  SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED)
+                                                               ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                               : UNPROTECTED_DACL_SECURITY_INFORMATION);
+  error = SetSecurityInfo(HandleOf(to), SE_FILE_OBJECT, what, nullptr, nullptr, dacl, nullptr);
+  LocalFree(descriptor);
+  if (error != ERROR_SUCCESS) return Fail(error);
+  FILE_BASIC_INFO old_info, new_info;
+  if (!GetFileInformationByHandleEx(HandleOf(from), FileBasicInfo, &old_info, sizeof old_info) ||
+      !GetFileInformationByHandleEx(HandleOf(to), FileBasicInfo, &new_info, sizeof new_info))
+    return FailLast();
+  DWORD attributes = (new_info.FileAttributes & ~kKeptAttributes) | (old_info.FileAttributes & kKeptAttributes);
+  if (attributes == new_info.FileAttributes) return 0;
+  FILE_BASIC_INFO change = {};  // zero times: left as they are
+  change.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+  return SetFileInformationByHandle(HandleOf(to), FileBasicInfo, &change, sizeof change) ? 0 : FailLast();
+}
+
+// The running user's SID in SDDL's form.
+bool UserSid(std::string* sid) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  alignas(TOKEN_USER) char buffer[256];
+  DWORD length = 0;
+  bool got = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &length);
+  CloseHandle(token);
+  wchar_t* text = nullptr;
+  if (!got || !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text)) return false;
+  *sid = Cp437FromWide(std::u16string(text, text + wcslen(text)));
+  LocalFree(text);
+  return true;
+}
+
+int RealFolderSecurity(int fd, std::string* sddl, std::string* user) {
+  if (!UserSid(user)) return FailLast();
+  // A folder's descriptor reads only its attributes: its ACL takes a
+  // handle of its own.
+  auto path = Paths().find(fd);
+  if (path == Paths().end()) return Fail(ERROR_INVALID_HANDLE);
+  HANDLE h = Create(Wide(path->second), READ_CONTROL, kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (h == INVALID_HANDLE_VALUE) return -1;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const SECURITY_INFORMATION what = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  DWORD error = GetSecurityInfo(h, SE_FILE_OBJECT, what, nullptr, nullptr, nullptr, nullptr, &descriptor);
+  CloseHandle(h);
+  if (error != ERROR_SUCCESS) return Fail(error);
+  wchar_t* text = nullptr;
+  bool converted = ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, what,
+                                                                        &text, nullptr);
+  error = GetLastError();
+  LocalFree(descriptor);
+  if (!converted) return Fail(error);
+  *sddl = Cp437FromWide(std::u16string(text, text + wcslen(text)));
+  LocalFree(text);
+  return 0;
 }
 
 int RealFtruncate(int fd, off_t length) {
@@ -259,8 +493,7 @@ int RealFstatAt(int dir, const char* name, FileInfo* st, int) {
   std::string path;
   std::wstring wide;
   if (!WindowsName(dir, name, &path, &wide)) return -1;
-  HANDLE h = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE h = Create(wide, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   if (h != INVALID_HANDLE_VALUE) {
     int result = InfoOfHandle(h, st);
     CloseHandle(h);
@@ -292,8 +525,15 @@ int RealFaccessAt(int dir, const char* name, int mode, int) {
   if (!WindowsName(dir, name, &path, &wide)) return -1;
   DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return FailLast();
-  bool read_only = (attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-  if ((mode & W_OK) && read_only) return Fail(ERROR_ACCESS_DENIED);
+  // A file's read-only attribute is its lack of write permission bits,
+  // which the file layer refuses itself, with its own words.
+  bool folder = attributes & FILE_ATTRIBUTE_DIRECTORY;
+  if ((mode & W_OK) && folder) {
+    // Whether the ACL lets us make a file there: a handle that may.
+    HANDLE h = Create(wide, FILE_ADD_FILE, kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    if (h == INVALID_HANDLE_VALUE) return -1;
+    CloseHandle(h);
+  }
   return 0;
 }
 
@@ -324,11 +564,25 @@ int RealGethostname(char* name, size_t size) {
 
 int RealFallocate(int, int, off_t, off_t) { return Fail(ERROR_NOT_SUPPORTED); }
 
-int RealMkdirAt(int dir, const char* name, FileMode) {
+// A folder of the user's alone (0700) is made with an ACL that lists only
+// the user and inherits nothing; any other takes its folder's.
+int RealMkdirAt(int dir, const char* name, FileMode mode) {
   std::string path;
   std::wstring wide;
   if (!WindowsName(dir, name, &path, &wide)) return -1;
-  return CreateDirectoryW(wide.c_str(), nullptr) ? 0 : FailLast();
+  if (mode & 077) return CreateDirectoryW(wide.c_str(), nullptr) ? 0 : FailLast();
+  std::string user;
+  if (!UserSid(&user)) return FailLast();
+  std::string sddl = OwnerOnlySddl(user);
+  std::wstring wide_sddl(sddl.begin(), sddl.end());
+  SECURITY_ATTRIBUTES security = {sizeof security, nullptr, FALSE};
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(wide_sddl.c_str(), SDDL_REVISION_1,
+                                                            &security.lpSecurityDescriptor, nullptr))
+    return FailLast();
+  bool made = CreateDirectoryW(wide.c_str(), &security);
+  DWORD error = GetLastError();
+  LocalFree(security.lpSecurityDescriptor);
+  return made ? 0 : Fail(error);
 }
 
 // No extended attributes: there are none to carry.
@@ -405,6 +659,16 @@ HostCalls RealHostCalls() {
   c.geteuid = RealGeteuid;
   c.getegid = RealGetegid;
   c.getpid = RealGetpid;
+  c.create_file = RealCreateFile;
+  c.read_file = RealReadFile;
+  c.write_file = RealWriteFile;
+  c.lock_file = RealLockFile;
+  c.unlock_file = RealUnlockFile;
+  c.delete_on_close = RealDeleteOnClose;
+  c.rename_open = RealRenameOpen;
+  c.lock_beside = RealLockBeside;
+  c.copy_security = RealCopySecurity;
+  c.folder_security = RealFolderSecurity;
   return c;
 }
 
@@ -438,6 +702,20 @@ int HostLinkAt(int from_dir, const std::string& from, int to_dir, const std::str
 }
 
 int HostFlock(int fd, int operation) { return g_host.flock(fd, operation); }
+
+int HostLockOwnFile(int fd, int operation) { return g_host.lock_beside(fd, operation); }
+
+int HostDeleteOnClose(int fd, bool on) { return g_host.delete_on_close(fd, on); }
+
+int HostRenameOpen(int fd, int dir, const std::string& name, bool replace) {
+  return g_host.rename_open(fd, dir, name.c_str(), replace);
+}
+
+int HostCopySecurity(int from, int to) { return g_host.copy_security(from, to); }
+
+int HostFolderSecurity(int fd, std::string* sddl, std::string* user) {
+  return g_host.folder_security(fd, sddl, user);
+}
 
 int HostTruncate(int fd, off_t length) { return g_host.ftruncate(fd, length); }
 
@@ -531,6 +809,12 @@ std::string HostCurrentFolder() {
 }
 
 bool HostPathIsAbsolute(std::string_view path) { return WindowsPathIsAbsolute(path); }
+
+std::string HostShownPath(std::string_view path) {
+  std::string shown(path);
+  std::replace(shown.begin(), shown.end(), '/', '\\');
+  return shown;
+}
 
 FileMode HostUmask() { return g_host.umask(0); }
 

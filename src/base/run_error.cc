@@ -80,6 +80,8 @@ std::string AbsolutePath(std::string_view host_path) {
   return path.empty() ? "/" : path;
 }
 
+std::string ShownPath(std::string_view host_path) { return HostShownPath(AbsolutePath(host_path)); }
+
 void RunError(int code, std::string detail, std::source_location where) {
   throw RunErrorEnd{code, PlaceOf(where), std::move(detail)};
 }
@@ -122,7 +124,7 @@ int CodeForErrno(int err, std::string_view path) {
 
 void RunErrorOn(int code, std::string_view path, std::string_view reason,
                 std::source_location where) {
-  std::string detail = AbsolutePath(path);
+  std::string detail = ShownPath(path);
   detail += ": ";
   detail += reason;
   RunError(code, std::move(detail), where);

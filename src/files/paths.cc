@@ -35,7 +35,7 @@ Probe ProbeReadable(std::string_view dos_name, std::string* why, Where where) {
   auto judge = [&](int err) {
     if (SaysMissing(err)) return Probe::kMissing;
     if (!SaysUnreadable(err)) RunErrorForErrno(err, w.text, where);
-    *why = AbsolutePath(w.text) + ": " + std::strerror(err);
+    *why = ShownPath(w.text) + ": " + std::strerror(err);
     return Probe::kUnreadable;
   };
   if (w.refused) RunErrorForWalk(w, w.text, where);
@@ -47,7 +47,7 @@ Probe ProbeReadable(std::string_view dos_name, std::string* why, Where where) {
     if (HostFstat(fd.fd, &w.st) != 0) RunErrorForErrno(errno, w.text, where);
     if (S_ISREG(w.st.st_mode)) return Probe::kReadable;
   }
-  *why = AbsolutePath(w.text) + ": not a regular file";
+  *why = ShownPath(w.text) + ": not a regular file";
   return Probe::kUnreadable;
 }
 

@@ -26,6 +26,7 @@
 #include "files/identity.h"
 #include "files/lock.h"
 #include "files/state_folder.h"
+#include "files/unnamed.h"
 #include "files/walk.h"
 
 namespace {
@@ -155,6 +156,10 @@ std::string HeaderBytes(const Header& h) {
                 kMagic, h.head, static_cast<char>(h.id.kind), h.id.inode, h.id.first, h.id.second,
                 h.length, h.old_length, h.old_size, h.old_time, h.old_time_ns, h.checksum, h.path.size());
   std::string bytes = line;
+  if (h.id.kind == IdentityKind::kFileId) {
+    std::snprintf(line, sizeof line, " %" PRIu64 " %" PRIu64, h.id.volume, h.id.inode_high);
+    bytes += line;
+  }
   bytes.resize(kLine - 1, ' ');
   bytes += "\n" + h.path;
   bytes.resize(static_cast<size_t>(h.head), '\n');
@@ -165,15 +170,21 @@ bool ParseLine(const std::string& line, Header* h) {
   if (line.size() != kLine || !line.starts_with(kMagic) || line.back() != '\n') return false;
   char kind = 0;
   size_t path_size = 0;
-  if (std::sscanf(line.c_str() + sizeof kMagic - 1,
+  int used = 0;
+  const char* numbers = line.c_str() + sizeof kMagic - 1;
+  if (std::sscanf(numbers,
                   "%" SCNd64 " %c %" SCNu64 " %" SCNd64 " %" SCNd64 " %" SCNd64 " %" SCNd64 " %" SCNd64
-                  " %" SCNd64 " %" SCNd64 " %" SCNu64 " %zu",
+                  " %" SCNd64 " %" SCNd64 " %" SCNu64 " %zu%n",
                   &h->head, &kind, &h->id.inode, &h->id.first, &h->id.second, &h->length,
                   &h->old_length, &h->old_size, &h->old_time, &h->old_time_ns, &h->checksum,
-                  &path_size) != 12)
+                  &path_size, &used) != 12)
     return false;
-  if (kind != 'b' && kind != 'g' && kind != 'c') return false;
+  if (!IdentityKindOfThisHost(kind)) return false;
   h->id.kind = static_cast<IdentityKind>(kind);
+  // The volume and the id's upper half follow the path's length.
+  if (h->id.kind == IdentityKind::kFileId &&
+      std::sscanf(numbers + used, " %" SCNu64 " %" SCNu64, &h->id.volume, &h->id.inode_high) != 2)
+    return false;
   h->path.assign(path_size, '\0');
   return h->head == HeadLength(path_size) && h->length >= 0 && h->old_length >= 0;
 }
@@ -447,9 +458,9 @@ void JudgeAgainst(Entry& e, const Target& t, Where where) {
     if (!ContentProves(e.fd.fd, e.h, now.fd)) return Verdict(e, Recovery::kStale);
   } else if (t.id.kind != e.h.id.kind) {
     return Verdict(e, Recovery::kUnproved,
-                   e.h.id.kind == IdentityKind::kBirth
-                       ? "its file system no longer tells the file's birth time"
-                       : "its file system no longer tells the file's generation");
+                   e.h.id.kind == IdentityKind::kBirth        ? "its file system no longer tells the file's birth time"
+                   : e.h.id.kind == IdentityKind::kGeneration ? "its file system no longer tells the file's generation"
+                                                              : "its volume no longer tells the file's id and the time it was made");
   } else if (!(t.id == e.h.id)) {
     return Verdict(e, Recovery::kStale);
   }
@@ -532,13 +543,13 @@ void NoteOnce(const std::string& text) {
 }
 
 void NoteUnproved(const Entry& e, const Target& t) {
-  NoteOnce(e.shown + ": waits to finish a rewrite of " + t.path +
-                  " but cannot be proved to be for the file there now (" + e.reason +
-                  "): not applied; if the file is torn, put it right, then remove " + e.shown);
+  NoteOnce(ShownPath(e.shown) + ": waits to finish a rewrite of " + ShownPath(t.path) +
+           " but cannot be proved to be for the file there now (" + e.reason +
+           "): not applied; if the file is torn, put it right, then remove " + ShownPath(e.shown));
 }
 
 void NoteAbsent(const Entry& e, const Target& t) {
-  NoteOnce(t.path + " is not there: " + e.shown +
+  NoteOnce(ShownPath(t.path) + " is not there: " + ShownPath(e.shown) +
                   " waits to finish a rewrite of it and is not applied; it goes once the file is "
                   "written anew");
 }
@@ -573,7 +584,7 @@ void Settle(Found& f, const Target& t, Where where) {
           Rewrite(e.fd.fd, e.h.head, e.h.length, t.fd, &touched, e.shown, t.path, where);
           OwnedFd folder(OpenFolderForSync(t.dir, t.path, where));
           SyncFolder(folder.fd, t.path, where);
-          NoteForStandardError(t.path + ": finished an interrupted rewrite from " + e.shown);
+          NoteForStandardError(ShownPath(t.path) + ": finished an interrupted rewrite from " + ShownPath(e.shown));
         }
         // An older one for the same file is overtaken by the newer.
         Remove(e, where);
@@ -584,14 +595,14 @@ void Settle(Found& f, const Target& t, Where where) {
       case Recovery::kStale:
         if (!e.ours) break;
         Remove(e, where);
-        NoteOnce(e.shown + ": removed: it was made for an earlier file at " + t.path +
+        NoteOnce(ShownPath(e.shown) + ": removed: it was made for an earlier file at " + ShownPath(t.path) +
                         ", not for the one there now");
         break;
       case Recovery::kUnproved:
         NoteUnproved(e, t);
         break;
       case Recovery::kForeign:
-        if (e.ours) NoteOnce(t.path + ": ignored " + e.shown + ": " + e.reason);
+        if (e.ours) NoteOnce(ShownPath(t.path) + ": ignored " + ShownPath(e.shown) + ": " + e.reason);
         break;
       case Recovery::kAbsent:
       case Recovery::kNone:
@@ -772,11 +783,12 @@ int RecoverForReading(const WalkedPath& w, int fd, const std::string& path, Read
   }
   for (const Entry& e : f.entries) {
     if (e.state == Recovery::kUnproved) NoteUnproved(e, t);
-    if (e.state == Recovery::kForeign && e.ours) NoteOnce(t.path + ": ignored " + e.shown + ": " + e.reason);
+    if (e.state == Recovery::kForeign && e.ours)
+      NoteOnce(ShownPath(t.path) + ": ignored " + ShownPath(e.shown) + ": " + e.reason);
   }
   Entry* pending = Newest(f);
   if (!pending) return in.Release();
-  NoteOnce(t.path + ": an interrupted rewrite waits in " + pending->shown +
+  NoteOnce(ShownPath(t.path) + ": an interrupted rewrite waits in " + ShownPath(pending->shown) +
                          "; read from there, and left for a command that writes files to finish");
   *span = ReadSpan{.start = pending->h.head, .size = pending->h.length, .bounded = true};
   return pending->fd.Release();
@@ -800,7 +812,7 @@ RecoveryFile::~RecoveryFile() {
 
 void RecoveryWriteFails(int err, const std::string& folder, const std::string& path, Where where) {
   RunErrorOn(CodeForErrno(err, folder), folder,
-             std::string(std::strerror(err)) + " (the recovery file of " + AbsolutePath(path) + ")",
+             HostReason(err) + " (the recovery file of " + ShownPath(path) + ")",
              where);
 }
 
@@ -889,13 +901,12 @@ void RecoveryFile::Seal(const WalkedPath& w, int target, Where where) {
 // The first name of our own that is free: another user's file under the
 // first one never stops us.
 void RecoveryFile::Name(Where where) {
-  const std::string proc = "/proc/self/fd/" + std::to_string(fd_);
   for (int i = 0; i < kNames && name_.empty(); ++i) {
     const std::string name = NameOf(stem_, i);
-    int linked = hidden_.empty() ? HostLinkAt(AT_FDCWD, proc, dir_.fd, name, AT_SYMLINK_FOLLOW)
-                                 : HostLinkAt(dir_.fd, hidden_, dir_.fd, name, 0);
-    if (linked == 0) name_ = name;
-    else if (errno != EEXIST) WriteFails(errno, where);
+    int err = hidden_.empty() ? NameUnnamed(fd_, dir_.fd, name)
+                              : HostLinkAt(dir_.fd, hidden_, dir_.fd, name, 0) == 0 ? 0 : errno;
+    if (err == 0) name_ = name;
+    else if (err != EEXIST) WriteFails(err, where);
   }
   if (name_.empty())
     RunErrorOn(kAccessDenied, folder_, "every name for the recovery file of " + target_ + " is taken",

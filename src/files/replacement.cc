@@ -20,13 +20,13 @@
 #include "files/paths.h"
 #include "files/recovery.h"
 #include "files/state_folder.h"
+#include "files/unnamed.h"
 #include "files/user_groups.h"
 #include "files/walk.h"
 
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
-constexpr int kNameAttempts = 100;
 
 // Hidden names in storage a signal handler may read: a slot's folder and
 // name are complete before `used` is set. A slot is claimed for the life
@@ -131,19 +131,10 @@ ReplacementTarget CheckTarget(const WalkedPath& w, bool must_exist, Where where)
   return t;
 }
 
-// The target's folder and name as they are now, at the commit.
-WalkedPath WalkToTarget(const std::string& path, Where where) {
-  WalkedPath w = WalkPath(path, WalkRules{.match_case = false});
-  if (w.err) RunErrorForWalk(w, path, where);
-  if (w.name.empty() || (w.exists && !S_ISREG(w.st.st_mode)))
-    RunErrorOn(kAccessDenied, path, "not a regular file", where);
-  return w;
-}
-
 // In-place writes check now that the target opens for writing, and leave
 // it as it is: its folder, walked anew.
 WalkedPath CheckOpensForWriting(const std::string& path, bool exists, Where where) {
-  WalkedPath w = WalkToTarget(path, where);
+  WalkedPath w = Replacement::WalkToTarget(path, where);
   FileInfo st;
   if (exists && HostClose(OpenRegular(w, O_WRONLY, 0, path, &st, where)) != 0)
     RunErrorForErrno(errno, path, where);
@@ -151,6 +142,14 @@ WalkedPath CheckOpensForWriting(const std::string& path, bool exists, Where wher
 }
 
 }  // namespace
+
+WalkedPath Replacement::WalkToTarget(const std::string& path, Where where) {
+  WalkedPath w = WalkPath(path, WalkRules{.match_case = false});
+  if (w.err) RunErrorForWalk(w, path, where);
+  if (w.name.empty() || (w.exists && !S_ISREG(w.st.st_mode)))
+    RunErrorOn(kAccessDenied, path, "not a regular file", where);
+  return w;
+}
 
 void Replacement::Begin(const std::string& dos_name, bool must_exist, Where where) {
   Abandon();
@@ -258,8 +257,8 @@ void Replacement::Commit(Where where) {
     Flush(where);
     if (target_.in_place) {
       CommitInPlace(where);
-    } else {
-      CommitByRename(where);
+    } else if (!CommitByRename(where)) {
+      InPlaceAfterAll(where);
     }
   } catch (...) {
     Abandon();
@@ -270,44 +269,31 @@ void Replacement::Commit(Where where) {
   if (absent_waiting_) RecoverAfterCreating(target_.path, where);
 }
 
-void Replacement::CommitByRename(Where where) {
+// Where another program holds the target open and lets no file take its
+// place (Windows), the content goes into it in place after all, through
+// its recovery file as any rewrite in place: the new file beside it is
+// copied there, then goes.
+void Replacement::InPlaceAfterAll(Where where) {
   const std::string& path = target_.path;
-  // The owner first: a change of owner clears the set-id bits.
-  if (target_.keep_owner && HostFchown(fd_, target_.uid, target_.gid) != 0)
-    RunErrorForErrno(errno, path, where);
-  if (HostFchmod(fd_, target_.mode) != 0) RunErrorForErrno(errno, path, where);
-  if (SyncFailed(fd_)) RunErrorForErrno(errno, path, where);
-  if (temp_name_.empty()) {
-    WalkedPath w = WalkToTarget(path, where);
-    target_.name = w.name;
-    dir_ = w.dir.Release();
-    LinkHidden(where);
+  target_.in_place = true;
+  target_.why_in_place = "another program holds it open";
+  WalkedPath now = CheckOpensForWriting(path, target_.exists, where);
+  recovery_ = std::make_unique<RecoveryFile>();
+  recovery_->Begin(now.dir.fd, target_.recovery_beside, path, where);
+  if (HostSeek(fd_, 0) < 0) RunErrorForErrno(errno, path, where);
+  std::string block(kBufferSize, '\0');
+  for (;;) {
+    EndIfBreak();
+    ssize_t n = HostRead(fd_, block.data(), block.size());
+    if (n < 0) RunErrorForErrno(errno, path, where);
+    if (n == 0) break;
+    if (int err = WriteAll(recovery_->Descriptor(), std::string_view(block.data(), static_cast<size_t>(n))))
+      AbandonFor(err, where);
   }
-  // Its lock, which tells the sweep of any other process that the hidden
-  // name is alive, is held by a second descriptor until the rename.
-  HeldLock held(fd_);
-  int fd = fd_;
-  fd_ = -1;
-  if (HostClose(fd) != 0) RunErrorForErrno(errno, path, where);
-  OwnedFd folder(OpenFolderForSync(dir_, path, where));
-  if (HostRenameAt(dir_, temp_name_, dir_, target_.name) != 0) RunErrorForErrno(errno, path, where);
-  ForgetTemporary();
-  held.Release();
-  SyncFolder(folder.fd, path, where);
-}
-
-// Names the unnamed content file in the target's folder, just before the
-// rename: the registry has the name first, so that a fatal signal at any
-// moment after the link still removes it.
-void Replacement::LinkHidden(Where where) {
-  const std::string proc = "/proc/self/fd/" + std::to_string(fd_);
-  for (int attempt = 0;; ++attempt) {
-    NameTemporary(NewHiddenName());
-    if (HostLinkAt(AT_FDCWD, proc, dir_, temp_name_, AT_SYMLINK_FOLLOW) == 0) return;
-    int err = errno;
-    ForgetTemporary();
-    if (err != EEXIST || attempt == kNameAttempts) RunErrorForErrno(err, target_.path, where);
-  }
+  int copied = fd_;
+  fd_ = recovery_->Descriptor();
+  if (HostClose(copied) != 0) RunErrorForErrno(errno, path, where);
+  CommitInPlace(where);
 }
 
 // Never touched before the lock is held, so that a reader that takes the

@@ -1,13 +1,14 @@
 // Whole-file replacement: a file created for writing keeps its old content
 // until the new one is complete. The new content goes to an unnamed file
-// beside the target (a hidden name where the file system has no unnamed
-// files), which is named and renamed over the target at the commit; where
-// that would not keep the file as it is (a hard link, an owner whose
-// change would take a right, a group, ACL or extended attribute that
-// cannot be kept, a folder that cannot be written or that keeps every name
-// made in it), it is gathered in its recovery file (recovery.h) and
-// written in place at the commit, under an exclusive lock. Either way the
-// folder is synced after.
+// beside the target (unnamed.h; a hidden name where the file system has no
+// unnamed files), which is named and renamed over the target at the
+// commit; where that would not keep the file as it is (a hard link, an
+// owner whose change would take a right, a group, ACL or extended
+// attribute that cannot be kept, a folder that cannot be written or that
+// keeps every name made in it), it is gathered in its recovery file
+// (recovery.h) and written in place at the commit, under an exclusive
+// lock; so too where, on Windows, another program holds the target open
+// through every try of the rename. Either way the folder is synced after.
 // Owns the registry of hidden names and their removal, at the end of a
 // command or at a fatal signal.
 #pragma once
@@ -78,11 +79,18 @@ class Replacement {
   bool Active() const { return active_; }
   const std::string& Target() const { return target_.path; }
 
+  // The target's folder and name as they are now, at the commit.
+  static WalkedPath WalkToTarget(const std::string& path, Where where);
+
  private:
   bool CreateBeside(WalkedPath& folder, Where where);
   bool GroupKept(Where where);
   bool AttributesKept(int dir, const std::string& name, Where where);
-  void CommitByRename(Where where);
+  // The host's twin (replacement_rename*.cc): false, with nothing changed,
+  // where another program holds the target open and lets no file take its
+  // place (on Windows, after a bounded wait).
+  bool CommitByRename(Where where);
+  void InPlaceAfterAll(Where where);
   void CommitInPlace(Where where);
   void LinkHidden(Where where);
   void NameTemporary(const std::string& name);

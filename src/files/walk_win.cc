@@ -45,7 +45,9 @@ WalkedPath WalkPath(std::string_view host_path, WalkRules) {
                                                                        : path.substr(0, slash + 1);
   std::string name = path.substr(folder.size());
   if (folder.empty()) folder = ".";
-  if (name == "." || name == "..") {
+  // A path that ends in a separator, or in "." or "..", names a folder,
+  // which the walk opens itself.
+  if (name == "." || name == ".." || (wants_folder && !name.empty())) {
     folder = path;
     name.clear();
   }
