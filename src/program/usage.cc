@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/environment.h"
 #include "base/host.h"
 #include "base/run_error.h"
 
@@ -14,7 +15,9 @@
 
 namespace {
 
-constexpr std::string_view kUsage =
+// The usage text: the lines every host shares, and between them the
+// host's own (base/environment.h).
+constexpr std::string_view kUsageHead =
     "Usage: rororido              write the last callers bulletins\n"
     "       rororido /C           edit the settings\n"
     "       rororido /U           convert twelve-line settings to fourteen lines\n"
@@ -27,8 +30,8 @@ constexpr std::string_view kUsage =
     "\n"
     "Writes the last callers bulletin of a Renegade BBS from its LASTON.DAT,\n"
     "HISTORY.DAT and the mailer's LASTCALL.FD, in three forms: BulletinName.ASC,\n"
-    ".ANS and .AVT. The settings are RORORIDO.CFG in the current folder, and only\n"
-    "there: run rororido in that folder (cron: cd to it first). /C creates it.\n"
+    ".ANS and .AVT. The settings are RORORIDO.CFG in the current folder, and only\n";
+constexpr std::string_view kUsageCommands =
     "/c and /u work too; any other argument that begins with \"-\" is a usage\n"
     "error; any other argument is a bulletin run.\n"
     "\n"
@@ -43,33 +46,33 @@ constexpr std::string_view kUsage =
     "In /C, Ctrl-L at the menu draws the screen anew, as after another program\n"
     "wrote over it; Ctrl-Z types nothing in a field (it would end the file).\n"
     "\n"
-    "Environment:\n"
-    "  RORORIDO_RECORDS  BBS record layouts: 1993, 1.20, or auto (the default)\n"
-    "  NO_COLOR          set: the preview shows no colour\n"
-    "  STATE_DIRECTORY   where a rewrite in place keeps its recovery file when the\n"
-    "                    file's own folder cannot take it (systemd's StateDirectory)\n"
-    "  XDG_STATE_HOME    else in $XDG_STATE_HOME/rororido\n"
-    "  HOME              else in ~/.local/state/rororido\n"
-    "  TERM              the terminal, by its terminfo description (dumb: the plain\n"
-    "                    forms; fewer than 8 colours: none, in the preview too)\n"
-    "  LC_ALL, LC_CTYPE, LANG\n"
-    "                    only the terminal's character set (UTF-8; a set iconv\n"
-    "                    knows, such as ISO-8859-1; else ASCII look-alikes)\n"
-
+    "Environment:\n";
+constexpr std::string_view kUsageExit =
     "\n"
     "Exit status: 0 done; 1 bad command line or environment, or --check found\n"
     "something; 2 file not found (RORORIDO.CFG included); 3 path not found;\n"
     "4 too many open files; 5 access denied (an unreadable RORORIDO.CFG or one\n"
-    "that is not a file included); 100 read past the end of a BBS file; 101 disk\n"
-    "full; 106 settings line 11 not a number; 150 read-only file system;\n"
-    "152 device not ready; 162 I/O error; 203 out of memory; 255 Break (Ctrl-C,\n"
-    "SIGTERM, SIGHUP); any other host failure exits with its errno. A run-time\n"
+    "that is not a file included); 100 read past the end of a BBS file; 101 disk\n";
+constexpr std::string_view kUsageError =
     "error also prints \"Runtime error NNN\" and one line on standard error that\n"
     "names the cause.\n"
-    "\n"
-    "Report problems as the README says (README.md; the package installs it in\n"
-    "/usr/share/doc/rororido).\n"
-    "The manual: man rororido\n";
+    "\n";
+
+const std::string& Usage() {
+  static const std::string usage = [] {
+    const HostUsageLines& host = UsageLinesOfThisHost();
+    std::string text(kUsageHead);
+    text += host.scheduled;
+    text += kUsageCommands;
+    text += host.environment;
+    text += kUsageExit;
+    text += host.exit_codes;
+    text += kUsageError;
+    text += host.documents;
+    return text;
+  }();
+  return usage;
+}
 
 constexpr std::string_view kVersion =
     "rororido " RORORIDO_VERSION "\n"
@@ -94,11 +97,11 @@ bool IsOwnCommand(std::string_view argument) {
 
 }  // namespace
 
-void ShowUsageError() { WriteAll(2, kUsage); }
+void ShowUsageError() { WriteAll(2, Usage()); }
 
 std::optional<int> ShowHelpOrVersion(std::string_view first_argument) {
   if (first_argument == "--help" || first_argument == "-h" || first_argument == "/?")
-    return Print(kUsage);
+    return Print(Usage());
   if (first_argument == "--version") return Print(kVersion);
   if (first_argument.starts_with('-') && !IsOwnCommand(first_argument)) {
     WriteAll(2, "rororido: unrecognised option '" + EscapeForLog(first_argument) + "'\n");
