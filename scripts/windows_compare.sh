@@ -8,13 +8,17 @@
 # the Linux build, moved aside and written again at the same path for the
 # .exe, so that the paths in the messages are the same. Standard input is
 # the case's keys (piped, as a scheduled task has none), standard output
-# and standard error are files. Normalised, because they cannot be equal
-# by nature: the place in "Runtime error NNN at XXXX:XXXX.", and the drive
-# that Wine shows the Linux root as (Z:). Rows with an exit code of their
-# own are what Windows alone does: only the .exe runs, and its exit code
-# must be that. Exit status 0 when every case matched.
+# and standard error are files, normalised where they cannot be equal by
+# nature (normalise, below). Rows with an exit code of their own are what
+# Windows alone does: only the .exe runs, and its exit code must be that,
+# its output show what the row asks. Then TRIALS (default 60) randomised
+# cases of testing/compare_cases.cc with SEED (default 1), compared alike.
+# Exit status 0 when every case matched.
 set -euo pipefail
-[[ $# -eq 3 ]] || { echo "usage: scripts/windows_compare.sh LINUX_BUILD EXE WINE_PREFIX" >&2; exit 2; }
+[[ $# -ge 3 && $# -le 5 ]] ||
+  { echo "usage: scripts/windows_compare.sh LINUX_BUILD EXE WINE_PREFIX [TRIALS [SEED]]" >&2; exit 2; }
+trials=${4:-60}
+seed=${5:-1}
 linux=$1/rororido
 sample=$1/testing/rororido_sample
 exe=$2
@@ -41,12 +45,14 @@ deep_folder() {
   bulletin_named "${deep//\//\\\\}\\\\LOGON1"
 }
 
-# name | setup | arguments | keys (printf's format) | the exit code of the .exe alone
+# name | setup | arguments | keys (printf's format) | the exit code of the
+# .exe alone | what its output must show (grep -E) | words it must not
 cases=(
   'bulletin run|||'
   'a second run replaces the bulletins|rerun||'
   'version||--version||'
-  'help||--help||'
+  'help names what the .exe reads||--help||0|LOCALAPPDATA|TERM LC_ALL LANG XDG HOME cron /usr'
+  'a read-only bulletin|rerun; chmod a-w MISC/LOGON1.ANS||'
   'check||--check||'
   'check after a run|rerun|--check||'
   'preview of every form|rerun|--preview||'
@@ -67,7 +73,49 @@ cases=(
   'a bulletin folder past 260 characters|deep_folder||'
   'a bulletin named as a device|bulletin_named MISC\\\\COM1|||5'
   'a bulletin folder named as a device|bulletin_named NUL\\\\LOGON1|||5'
+  'paths shown as Windows writes them|rm DATA/LASTON.DAT|||2|Z:\\.*\\DATA\\LASTON\.DAT|Z:/'
+  'a check shows them so too||--check||0|Z:\\.*\\MISC\\LOGON1\.ANS|Z:/'
 )
+# --export's rows go here once the program has it (its options' issue), in
+# the same form: its files and exit code compared with the Linux build's.
+export_cases=()
+cases+=("${export_cases[@]}")
+
+# What cannot be equal by nature: the place in "Runtime error NNN at
+# XXXX:XXXX.", Windows' backslashes in the paths it shows (the Linux build
+# shows a DOS path's backslashes as typed too, so both sides are mapped
+# alike), the drive Wine shows the Linux root as (Z:) and the one of a
+# setting's own (C:, which Linux drops), the usage text (its own rows
+# check the Windows one), and --check's note of
+# names spelled otherwise on disk, which is for systemd's units (Windows
+# finds every name as the sysop typed it). Of the hosts' reasons, only
+# the one pair that means the same: a file on the way where a folder should
+# be is "not a directory" on Linux, a path not found on Windows (both 3).
+normalise() {
+  sed -E -i 's/(Runtime error [0-9]+ at )[0-9A-F]{4}:[0-9A-F]{4}\./\1XXXX:XXXX./g; s|\\|/|g; s|[CZ]:/|/|g
+             /^spelled otherwise on disk: /d; s/: (Not a directory|No such file or directory)$/: (not found)/' "$@"
+  # The usage text, which ends what it is in, names each build's own ways.
+  sed -i '/^Usage: rororido /,$c\(the usage text)' "$@"
+}
+
+# Whether a generated case (its "about" line, and its folder) shows the
+# same on both. Not by nature: a drive letter, which Linux drops and Wine
+# takes for its own C:; a symbolic link to nothing, which no Windows folder
+# holds; a path in the settings beyond ASCII, whose file Linux names by
+# the code page 437 byte and Windows by its letter, which Wine stores in
+# UTF-8.
+comparable() {
+  [[ $1 != *"drive letter"* && $1 != *"link to nothing"* ]] &&
+    ! sed -n '1p; 2p; 8p' "$2/RORORIDO.CFG" 2>/dev/null | LC_ALL=C grep -q $'[^ -~\r]'
+}
+
+# The two sides of a generated case: what the commands said (exit codes,
+# standard output and error) ignoring case, since Windows shows each name
+# as the sysop typed it and Linux as it found it on disk, and the files
+# byte for byte.
+same_sides() {
+  diff -r -i -x files "$1/linux" "$1/windows" && diff -r -x .rororido-lock "$1/linux/files" "$1/windows/files"
+}
 
 RUN=
 # run_one BINARY... : the case's step in the folder, its results beside it.
@@ -82,8 +130,9 @@ run_one() {
   status=$?
   set -e
   echo "$status" >"$results/exit"
-  sed -E -i 's/(Runtime error [0-9]+ at )[0-9A-F]{4}:[0-9A-F]{4}\./\1XXXX:XXXX./g; s|Z:/|/|g' \
-    "$results/stdout" "$results/stderr"
+  cp "$results/stdout" "$results/stdout.raw"
+  cp "$results/stderr" "$results/stderr.raw"
+  normalise "$results/stdout" "$results/stderr"
 }
 
 rm -rf "$work"
@@ -91,7 +140,7 @@ mkdir -p "$work"
 folder=$work/case
 failures=0
 for row in "${cases[@]}"; do
-  IFS='|' read -r name setup case_arguments case_keys expected <<<"$row"
+  IFS='|' read -r name setup case_arguments case_keys expected must must_not <<<"$row"
   kept=$work/${name// /-}
   for side in linux windows; do
     [[ $side == linux && -n $expected ]] && continue
@@ -104,16 +153,84 @@ for row in "${cases[@]}"; do
     mv "$folder" "$kept/$side/files"
   done
   if [[ -n $expected ]]; then
+    said=$(cat "$kept/windows/stdout.raw" "$kept/windows/stderr.raw")
     if [[ $(cat "$kept/windows/exit") != "$expected" ]]; then
       echo "windows_compare: $name: exit $(cat "$kept/windows/exit"), not $expected" >&2
       cat "$kept/windows/stderr" >&2
       failures=$((failures + 1))
+    elif [[ -n $must ]] && ! grep -Eq "$must" <<<"$said"; then
+      echo "windows_compare: $name: nothing matches $must" >&2
+      failures=$((failures + 1))
+    else
+      for word in $must_not; do
+        if grep -Fq -- "$word" <<<"$said"; then
+          echo "windows_compare: $name: $word shown" >&2
+          failures=$((failures + 1))
+        fi
+      done
     fi
-  elif ! diff -r "$kept/linux" "$kept/windows" >"$kept/diff" 2>&1; then
+  elif ! diff -r -x .rororido-lock -x '*.raw' "$kept/linux" "$kept/windows" >"$kept/diff" 2>&1; then
     echo "windows_compare: $name: the builds differ (kept in ${kept#"$PWD"/})" >&2
     head -n 20 "$kept/diff" >&2
     failures=$((failures + 1))
   fi
 done
 echo "windows_compare: ${#cases[@]} cases, $failures failed"
-[[ $failures -eq 0 ]]
+
+# Then the randomised cases of testing/compare_cases.cc, each written for
+# one build, then again at the same path for the other. The .exe gets only
+# the variables it reads; Wine needs its prefix and a home.
+generator=$1/testing/compare_cases
+generated_failures=0
+generated=0
+skipped=0
+for ((trial = 1; trial <= trials; trial++)); do
+  kept=$work/generated-$trial
+  for side in linux windows; do
+    rm -rf "$work/scratch"
+    "$generator" "$seed" "$trial" "$work/scratch"
+    about=$(cat "$work/scratch/run/about")
+    if ! comparable "$about" "$work/scratch/case"; then
+      skipped=$((skipped + 1))
+      continue 2
+    fi
+    mkdir -p "$kept/$side"
+    mapfile -t environment <"$work/scratch/run/environment"
+    windows_environment=(WINEPREFIX="$prefix" WINEDEBUG=-all HOME="$HOME" PATH="$PATH")
+    for variable in "${environment[@]}"; do
+      case $variable in RORORIDO_RECORDS=* | NO_COLOR=*) windows_environment+=("$variable") ;; esac
+    done
+    for step in $(cd "$work/scratch/run" && ls -d [0-9]* | sort -n); do
+      mapfile -t arguments <"$work/scratch/run/$step/arguments"
+      set +e
+      if [[ $side == linux ]]; then
+        (cd "$work/scratch/case" && timeout -k 2 "$time_limit" env -i "${environment[@]}" "$linux" \
+           "${arguments[@]}" <"$work/scratch/run/$step/keys" >"$kept/$side/stdout.$step" 2>"$kept/$side/stderr.$step")
+      else
+        (cd "$work/scratch/case" && timeout -k 2 "$time_limit" env -i "${windows_environment[@]}" "$run_wine" \
+           "$prefix" "$exe" "${arguments[@]}" <"$work/scratch/run/$step/keys" >"$kept/$side/stdout.$step" \
+           2>"$kept/$side/stderr.$step")
+      fi
+      echo $? >"$kept/$side/exit.$step"
+      set -e
+      normalise "$kept/$side/stdout.$step" "$kept/$side/stderr.$step"
+    done
+    mv "$work/scratch/case" "$kept/$side/files"
+  done
+  # The editor may have typed such a path in.
+  if ! comparable "$about" "$kept/linux/files"; then
+    skipped=$((skipped + 1))
+    rm -rf "$kept"
+    continue
+  fi
+  generated=$((generated + 1))
+  if same_sides "$kept" >"$kept/diff" 2>&1; then
+    rm -rf "$kept"
+  else
+    echo "windows_compare: generated case $trial ($about): the builds differ (kept in ${kept#"$PWD"/})" >&2
+    head -n 20 "$kept/diff" >&2
+    generated_failures=$((generated_failures + 1))
+  fi
+done
+echo "windows_compare: $generated generated cases ($skipped left out), $generated_failures failed"
+[[ $failures -eq 0 && $generated_failures -eq 0 ]]

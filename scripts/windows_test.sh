@@ -62,6 +62,6 @@ ctest --test-dir "$work/build" -j"$jobs" --output-on-failure
 echo "windows_test: the unit suites passed under Wine ($((SECONDS - started)) s)"
 
 quiet "$work/linux.log" cmake -S "$root" -B "$work/linux" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-quiet "$work/linux.log" cmake --build "$work/linux" -j"$jobs" --target rororido rororido_sample
+quiet "$work/linux.log" cmake --build "$work/linux" -j"$jobs" --target rororido rororido_sample compare_cases
 bash "$root/scripts/windows_compare.sh" "$work/linux" "$work/build/rororido.exe" "$prefix"
 echo "windows_test: took $((SECONDS - started)) s"
