@@ -10,12 +10,15 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cerrno>
 #include <string>
 
 #include "base/break_wait.h"
+#include "base/host.h"
 #include "base/signals.h"
 #include "base/utf8.h"
 #include "console/console.h"
+#include "console/console_colours.h"
 #include "console/cp437.h"
 #include "console/key_events.h"
 #include "console/render.h"
@@ -35,19 +38,8 @@ void RestoreModes() {
 }
 
 std::wstring Utf16(std::string_view utf8) {
-  std::wstring wide;
-  wide.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size();) {
-    int length = Utf8Length(static_cast<uint8_t>(utf8[i]));
-    char32_t cp = length > 0 ? DecodeUtf8(utf8.substr(i, static_cast<size_t>(length))) : kNotUtf8;
-    if (cp == kNotUtf8 || cp > 0xFFFF) {
-      cp = '?';
-      length = 1;
-    }
-    wide += static_cast<wchar_t>(cp);
-    i += static_cast<size_t>(length);
-  }
-  return wide;
+  std::u16string wide = Utf16FromUtf8(utf8);
+  return std::wstring(wide.begin(), wide.end());
 }
 
 void WriteWide(const std::wstring& text) {
@@ -307,4 +299,28 @@ std::unique_ptr<KeyInput> MakeTerminalInput() { return std::make_unique<ConsoleK
 std::string SmallScreenNotice(int columns, int rows) {
   return "needs a terminal of 80x25 or more; this one is " + std::to_string(columns) + "x" +
          std::to_string(rows);
+}
+
+int WriteTextToStandardOutput(std::string_view utf8, bool (*give_up)()) {
+  DWORD mode = 0;
+  if (!GetConsoleMode(Out(), &mode)) return WriteAll(1, utf8, give_up);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(Out(), &info)) return WriteAll(1, utf8, give_up);
+  // A row of 80 columns in a console of 80 must not wrap before its line
+  // end, or every such row would be followed by an empty one.
+  bool vt = ActsOnSequences(mode);
+  DWORD writing = vt ? mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING : mode;
+  SetConsoleMode(Out(), (writing | ENABLE_PROCESSED_OUTPUT) & ~ENABLE_WRAP_AT_EOL_OUTPUT);
+  if (vt) {
+    WriteWide(Utf16(utf8));
+  } else {
+    for (const ColouredPiece& piece : ColouredPieces(utf8, info.wAttributes)) {
+      if (give_up && give_up()) break;
+      SetConsoleTextAttribute(Out(), piece.attribute);
+      WriteWide(Utf16(piece.text));
+    }
+    SetConsoleTextAttribute(Out(), info.wAttributes);
+  }
+  SetConsoleMode(Out(), mode);
+  return give_up && give_up() ? EINTR : 0;
 }
