@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows program (rororido.exe) with mingw-w64, and tests
 # it under Wine: the unit suites that need no POSIX host, then the .exe and
-# the Linux build run on the same BBS folders, compared byte for byte.
+# the Linux build run on the same BBS folders, compared byte for byte, then
+# the .exe on a console in a tmux pane (/C and --preview).
 #
 # Everything lives in build-windows/: GoogleTest cross-built from the
 # system's source (/usr/src/googletest), the project built with
@@ -64,4 +65,5 @@ echo "windows_test: the unit suites passed under Wine ($((SECONDS - started)) s)
 quiet "$work/linux.log" cmake -S "$root" -B "$work/linux" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 quiet "$work/linux.log" cmake --build "$work/linux" -j"$jobs" --target rororido rororido_sample compare_cases
 bash "$root/scripts/windows_compare.sh" "$work/linux" "$work/build/rororido.exe" "$prefix"
+bash "$root/scripts/windows_console_test.sh" "$work/linux" "$work/build/rororido.exe" "$prefix"
 echo "windows_test: took $((SECONDS - started)) s"

@@ -9,9 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <source_location>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "base/run_error.h"
 #include "files/replacement.h"
 #include "testing/fake_windows.h"
+#include "testing/windows_support.h"
 
 namespace fs = std::filesystem;
 
@@ -27,16 +26,6 @@ namespace {
 constexpr char kOld[] = "the old bulletin, which callers see until the new one is whole\r\n";
 const std::string kNew = std::string(3000, 'N') + "\r\n";
 
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void Write(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::vector<std::string> Names(const fs::path& folder) {
   std::vector<std::string> names;
@@ -85,9 +74,7 @@ bool SameFile(intptr_t a, HANDLE b) {
 class WindowsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    wchar_t name[64];
-    swprintf(name, 64, L"rororido-test-%lu-%d", GetCurrentProcessId(), counter_++);
-    root_ = fs::temp_directory_path() / name;
+    root_ = ScratchFolder(L"rororido-test");
     fs::create_directories(root_ / "MISC");
     fs::create_directories(root_ / "AppData");
     fs::create_directories(root_ / "Temp");
@@ -98,13 +85,12 @@ class WindowsFileTest : public ::testing::Test {
     _wputenv_s(L"LOCALAPPDATA", (root_ / "AppData").c_str());
     _wputenv_s(L"TMP", (root_ / "Temp").c_str());
     _wputenv_s(L"TEMP", (root_ / "Temp").c_str());
-    Write(Target(), kOld);
+    WriteBytes(Target(), kOld);
   }
   void TearDown() override {
     TakeNotes(true);
     SetCurrentDirectoryW(previous_);
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    RemoveScratchFolder(root_);
   }
 
   fs::path Target() const { return root_ / "MISC" / "LOGON1.ANS"; }
@@ -127,7 +113,6 @@ class WindowsFileTest : public ::testing::Test {
   fs::path root_;
   wchar_t previous_[MAX_PATH];
   std::string detail_;
-  static inline int counter_ = 0;
 };
 
 // What a replacement leaves beside the target: nothing but the target,
@@ -150,7 +135,7 @@ TEST_F(WindowsFileTest, HeldBulletinRewrittenInPlaceWhileTheBbsReadsIt) {
     if (!bbs.ReadAll(&seen) || seen.empty()) ++failed;
   };
   EXPECT_EQ(Replace(kNew), 0) << detail_;
-  EXPECT_EQ(Read(Target()), kNew);
+  EXPECT_EQ(ReadBytes(Target()), kNew);
   std::string through_holder;
   ASSERT_TRUE(bbs.ReadAll(&through_holder));
   EXPECT_EQ(through_holder, kNew);
@@ -165,7 +150,7 @@ TEST_F(WindowsFileTest, BulletinHeldSharingOnlyReadsKeepsItsOldContent) {
   FakeWindows windows;
   Holder bbs(Target(), FILE_SHARE_READ);
   EXPECT_EQ(Replace(kNew), kAccessDenied);
-  EXPECT_EQ(Read(Target()), kOld);
+  EXPECT_EQ(ReadBytes(Target()), kOld);
   std::string through_holder;
   ASSERT_TRUE(bbs.ReadAll(&through_holder));
   EXPECT_EQ(through_holder, kOld);
@@ -177,7 +162,7 @@ TEST_F(WindowsFileTest, RenameWaitsOutAScanOfTheNewFile) {
   FakeWindows windows;
   windows.busy_renames = 3;
   EXPECT_EQ(Replace(kNew), 0) << detail_;
-  EXPECT_EQ(Read(Target()), kNew);
+  EXPECT_EQ(ReadBytes(Target()), kNew);
   EXPECT_EQ(windows.renames_tried["LOGON1.ANS"], 4);
   // A new file took the old one's place: nothing was written in place.
   EXPECT_NE(FileIdOf(Target()), before);
@@ -190,7 +175,7 @@ TEST_F(WindowsFileTest, PosixRenamesReplaceAHeldBulletin) {
   windows.Hold("LOGON1.ANS", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
   windows.posix_renames = true;
   EXPECT_EQ(Replace(kNew), 0) << detail_;
-  EXPECT_EQ(Read(Target()), kNew);
+  EXPECT_EQ(ReadBytes(Target()), kNew);
   EXPECT_EQ(windows.renames_tried["LOGON1.ANS"], 1);
   EXPECT_NE(FileIdOf(Target()), before);
 }
@@ -201,7 +186,7 @@ TEST_F(WindowsFileTest, PathsPast260CharactersTakeTheLongForm) {
   FakeWindows windows;
   const std::string dos = "MISC\\" + std::string(120, 'F') + "\\" + std::string(120, 'G') + "\\LOGON1.ANS";
   EXPECT_EQ(Replace(dos, kNew), 0) << detail_;
-  EXPECT_EQ(Read(deep / "LOGON1.ANS"), kNew);
+  EXPECT_EQ(ReadBytes(deep / "LOGON1.ANS"), kNew);
   bool long_form = false;
   for (const std::wstring& path : windows.opened) long_form |= path.starts_with(L"\\\\?\\");
   EXPECT_TRUE(long_form);
@@ -212,21 +197,21 @@ TEST_F(WindowsFileTest, WriteProtectedVolumeIs150) {
   windows.write_protected = true;
   EXPECT_EQ(Replace(kNew), kWriteProtected) << detail_;
   windows.write_protected = false;
-  EXPECT_EQ(Read(Target()), kOld);
+  EXPECT_EQ(ReadBytes(Target()), kOld);
 }
 
 TEST_F(WindowsFileTest, ReadOnlyAttributeRefusedWhateverWineAllows) {
   SetFileAttributesW(Target().c_str(), FILE_ATTRIBUTE_READONLY);
   EXPECT_EQ(Replace(kNew), kAccessDenied);
   SetFileAttributesW(Target().c_str(), FILE_ATTRIBUTE_NORMAL);
-  EXPECT_EQ(Read(Target()), kOld);
+  EXPECT_EQ(ReadBytes(Target()), kOld);
 }
 
 TEST_F(WindowsFileTest, RecoveryGoesToLocalAppDataNeverToTemp) {
   FakeWindows windows;
   windows.closed_folder = "MISC";
   EXPECT_EQ(Replace(kNew), 0) << detail_;
-  EXPECT_EQ(Read(Target()), kNew);
+  EXPECT_EQ(ReadBytes(Target()), kNew);
   EXPECT_TRUE(fs::is_directory(root_ / "AppData" / "rororido"));
   EXPECT_TRUE(fs::is_empty(root_ / "AppData" / "rororido"));
   EXPECT_TRUE(fs::is_empty(root_ / "Temp"));
@@ -238,7 +223,7 @@ TEST_F(WindowsFileTest, StateFolderOthersMayWriteIsRefused) {
   windows.folder_sddl = "O:{user}D:(A;OICI;FA;;;{user})(A;OICI;0x2;;;WD)";
   EXPECT_EQ(Replace(kNew), kAccessDenied);
   EXPECT_NE(detail_.find("may be written by others"), std::string::npos) << detail_;
-  EXPECT_EQ(Read(Target()), kOld);
+  EXPECT_EQ(ReadBytes(Target()), kOld);
 }
 
 // taskkill /F ends a run where no handler sees it: the new content's file,
@@ -259,7 +244,7 @@ TEST_F(WindowsFileTest, KilledRunLeavesOnlyTheOldFile) {
   _wputenv_s(L"RORORIDO_KILLED_RUN", L"");
   EXPECT_EQ(code, 9u);
   EXPECT_EQ(Names(root_ / "MISC"), std::vector<std::string>{"LOGON1.ANS"});
-  EXPECT_EQ(Read(Target()), kOld);
+  EXPECT_EQ(ReadBytes(Target()), kOld);
 }
 
 // The run that KilledRunLeavesOnlyTheOldFile kills half way.

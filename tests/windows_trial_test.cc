@@ -9,26 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "testing/record_builder.h"
+#include "testing/windows_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void Write(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // The program beside the test suites' folder, in the build's root.
 fs::path Program() {
@@ -75,12 +64,12 @@ void WriteBbs(const fs::path& folder, const char* latest) {
   fs::create_directories(folder / "MAILER");
   Settings settings = {"DATA", "MISC\\LOGON1", "14", "10", "11", "09", "13",
                        "MAILER", "11", "09", "3", "N", "N", "Y"};
-  Write(folder / "RORORIDO.CFG", SettingsFile(settings));
-  Write(folder / "DATA" / "LASTON.DAT",
+  WriteBytes(folder / "RORORIDO.CFG", SettingsFile(settings));
+  WriteBytes(folder / "DATA" / "LASTON.DAT",
         LastOnFile({Caller(1187, latest), Caller(1186, "Ozzie Bramble"), Caller(1042, "The Gray Modem"),
                     Caller(977, "Ingrid Halvorsen")}));
-  Write(folder / "DATA" / "HISTORY.DAT", HistoryFile({{77, 7, 77, 7, 77, 7}, {38, 3, 7, 1, 12, 9}}));
-  Write(folder / "MAILER" / "LASTCALL.FD",
+  WriteBytes(folder / "DATA" / "HISTORY.DAT", HistoryFile({{77, 7, 77, 7, 77, 7}, {38, 3, 7, 1, 12, 9}}));
+  WriteBytes(folder / "MAILER" / "LASTCALL.FD",
         LastCallFile({{"Northern Lights Hub", "Duluth Echo Exchange", 1, 282, 1031, 0},
                       {"Iron Range Relay", "Mesabi Net Gateway", 2, 65535, 7, 12}}));
 }
@@ -98,17 +87,15 @@ std::string ReadThrough(HANDLE h) {
 class WindowsTrialTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    wchar_t name[64];
-    swprintf(name, 64, L"rororido-trial-%lu-%d", GetCurrentProcessId(), counter_++);
-    root_ = fs::temp_directory_path() / name;
+    root_ = ScratchFolder(L"rororido-trial");
     // The bulletin as it was, and as a run writes it once the BBS has a
     // new caller, each from a folder of its own.
     WriteBbs(root_ / "old", "Marla Quickfoot");
     WriteBbs(root_ / "new", "Pixel Pirate");
     ASSERT_EQ(RunIn(root_ / "old"), 0);
     ASSERT_EQ(RunIn(root_ / "new"), 0);
-    old_ = Read(Bulletin("old"));
-    new_ = Read(Bulletin("new"));
+    old_ = ReadBytes(Bulletin("old"));
+    new_ = ReadBytes(Bulletin("new"));
     ASSERT_FALSE(old_.empty());
     ASSERT_NE(old_, new_);
     // The BBS that the trial runs on has the new caller and the old bulletin.
@@ -116,14 +103,12 @@ class WindowsTrialTest : public ::testing::Test {
     fs::copy_file(Bulletin("old"), Bulletin("bbs"));
   }
   void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    RemoveScratchFolder(root_);
   }
   fs::path Bulletin(const char* folder) const { return root_ / folder / "MISC" / "LOGON1.ANS"; }
 
   fs::path root_;
   std::string old_, new_;
-  static inline int counter_ = 0;
 };
 
 TEST_F(WindowsTrialTest, HolderSharingReadAndWriteSeesTheNewBulletin) {
@@ -133,7 +118,7 @@ TEST_F(WindowsTrialTest, HolderSharingReadAndWriteSeesTheNewBulletin) {
   EXPECT_EQ(RunIn(root_ / "bbs"), 0);
   EXPECT_EQ(ReadThrough(holder), new_);
   CloseHandle(holder);
-  EXPECT_EQ(Read(Bulletin("bbs")), new_);
+  EXPECT_EQ(ReadBytes(Bulletin("bbs")), new_);
 }
 
 TEST_F(WindowsTrialTest, HolderSharingOnlyReadsSeesAWholeBulletin) {
@@ -143,7 +128,7 @@ TEST_F(WindowsTrialTest, HolderSharingOnlyReadsSeesAWholeBulletin) {
   int code = RunIn(root_ / "bbs");
   std::string seen = ReadThrough(holder);
   CloseHandle(holder);
-  std::string after = Read(Bulletin("bbs"));
+  std::string after = ReadBytes(Bulletin("bbs"));
   ASSERT_TRUE(code == 0 || code == 5) << code;
   // The old bulletin with 5; with 0 the new one by name, the holder's
   // handle keeping the file it opened.
