@@ -226,6 +226,21 @@ TEST_F(WindowsFileTest, StateFolderOthersMayWriteIsRefused) {
   EXPECT_EQ(ReadBytes(Target()), kOld);
 }
 
+TEST_F(WindowsFileTest, ReplacementKeepsTheOldFilesAttributes) {
+  const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  SetFileAttributesW(Target().c_str(), kept);
+  if ((GetFileAttributesW(Target().c_str()) & kept) != kept) GTEST_SKIP() << "this volume keeps no attributes";
+  uint64_t before = FileIdOf(Target());
+  EXPECT_EQ(Replace(kNew), 0) << detail_;
+  EXPECT_NE(FileIdOf(Target()), before) << "a new file, not the old one rewritten";
+  EXPECT_EQ(GetFileAttributesW(Target().c_str()) & kept, kept);
+  // And a file made anew has none of them: the new content's file was
+  // never marked hidden itself.
+  fs::remove(root_ / "MISC" / "NEW.ANS");
+  EXPECT_EQ(Replace("MISC\\NEW.ANS", kNew), 0) << detail_;
+  EXPECT_EQ(GetFileAttributesW((root_ / "MISC" / "NEW.ANS").c_str()) & kept, 0u);
+}
+
 // taskkill /F ends a run where no handler sees it: the new content's file,
 // marked to go at its last close, goes with the process.
 TEST_F(WindowsFileTest, KilledRunLeavesOnlyTheOldFile) {
