@@ -39,6 +39,8 @@ need_windows() {
   need_command wine wine
   [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
   need_command flock util-linux
+  # The console's test, in a tmux pane.
+  need_command tmux tmux
 }
 
 # The fuzz targets: clang and its libFuzzer runtime.
