@@ -3,7 +3,7 @@
 // buffered writes, a long HISTORY.DAT against a one-day one, and the peak
 // memory of a long run against a default one, also over hard-linked
 // bulletins, which are rewritten in place; then the bytes and write calls
-// of the editor's frames on a terminal against their minimum. Built and run
+// of the editor's batches on a terminal against their minimum. Built and run
 // on demand.
 #include <fcntl.h>
 #include <spawn.h>
@@ -24,7 +24,7 @@
 
 #include "settings/converter.h"
 #include "settings/editor.h"
-#include "testing/frame_meter.h"
+#include "testing/batch_meter.h"
 #include "testing/record_builder.h"
 
 namespace {
@@ -142,48 +142,48 @@ long PeakKib(const std::string& self, const std::string& binary, const std::stri
   return kib;
 }
 
-void PrintFrame(const char* what, const FrameCount& f) {
+void PrintBatch(const char* what, const BatchCount& f) {
   std::printf("    %-34s %2d write%s %4zu bytes, minimum %4zu (%.2fx)\n", what, f.writes,
               f.writes == 1 ? " " : "s", f.bytes, f.minimum,
               static_cast<double>(f.bytes) / static_cast<double>(f.minimum));
 }
 
-// (e) The editor's and the converter's frames, in-process on the terminal
+// (e) The editor's and the converter's batches, in-process on the terminal
 // backend, in `dir`.
-void MeasureFrames(const std::string& dir) {
+void MeasureBatches(const std::string& dir) {
   std::string previous = std::filesystem::current_path().string();
   std::filesystem::current_path(dir);
   const std::string settings = ReadFile("RORORIDO.CFG");
-  std::vector<FrameCount> esc = MeterFrames([] { ConfigureSettings(); }, "C\x1bQ");
+  std::vector<BatchCount> esc = MeterBatches([] { ConfigureSettings(); }, "C\x1bQ");
   WriteFile("RORORIDO.CFG", settings);
-  std::vector<FrameCount> typed = MeterFrames([] { ConfigureSettings(); }, "C\b\b12\rQ");
+  std::vector<BatchCount> typed = MeterBatches([] { ConfigureSettings(); }, "C\b\b12\rQ");
   WriteFile("RORORIDO.CFG", settings.substr(0, 60));
   std::string path = "C:\\RG\\DATA\\ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::vector<FrameCount> conversion =
-      MeterFrames([] { UpdateSettings(); }, "y" + path.substr(0, 40) + "\r");
+  std::vector<BatchCount> conversion =
+      MeterBatches([] { UpdateSettings(); }, "y" + path.substr(0, 40) + "\r");
   std::filesystem::current_path(previous);
 
-  std::printf("(e) the editor on a terminal, per frame; minimum: the changed cells' bytes, the\n"
+  std::printf("(e) the editor on a terminal, per batch; minimum: the changed cells' bytes, the\n"
               "    shortest cursor move to each run of them and to the cursor:\n");
-  PrintFrame("first menu", esc[0]);
-  PrintFrame("field C opened", esc[1]);
-  PrintFrame("next menu pass after Esc", esc[2]);
-  FrameCount edit;
-  for (const FrameCount* f : {&esc[1], &esc[2]}) {
+  PrintBatch("first menu", esc[0]);
+  PrintBatch("field C opened", esc[1]);
+  PrintBatch("next menu pass after Esc", esc[2]);
+  BatchCount edit;
+  for (const BatchCount* f : {&esc[1], &esc[2]}) {
     edit.writes += f->writes;
     edit.bytes += f->bytes;
     edit.minimum += f->minimum;
   }
-  PrintFrame("field opened + next menu pass", edit);
+  PrintBatch("field opened + next menu pass", edit);
   std::printf("      (target: at most 2 writes and 3x the minimum)\n");
-  PrintFrame("next menu pass after typing 12", typed[6]);
-  FrameCount typing;
+  PrintBatch("next menu pass after typing 12", typed[6]);
+  BatchCount typing;
   for (size_t i = 2; i < 42; ++i) {
     typing.writes += conversion[i].writes;
     typing.bytes += conversion[i].bytes;
     typing.minimum += conversion[i].minimum;
   }
-  PrintFrame("typing 40 characters (40 frames)", typing);
+  PrintBatch("typing 40 characters (40 batches)", typing);
   std::printf("      (the first character also sets the field's colour)\n");
 }
 
@@ -269,7 +269,7 @@ int main(int argc, char** argv) {
   std::printf("(d) peak memory: long run in place %ld KiB, default run %ld KiB, difference %ld KiB "
               "(target within 1024 KiB)\n",
               rss_linked, rss_small, rss_linked - rss_small);
-  MeasureFrames(small);
+  MeasureBatches(small);
   std::filesystem::remove_all(root);
   return 0;
 }

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "base/run_error.h"
-#include "bulletin/run.h"
+#include "bulletin/run_bulletins.h"
 #include "files/replacement.h"
 #include "fuzz_support.h"
 

@@ -44,8 +44,8 @@ void CheckRead(const std::string& content) {
   if (o.kind != Outcome::kReturned) Broken("read failed: %s", o.detail.c_str());
   for (int i = 0; i < kSettingCount; ++i) {
     std::string want = model.ReadWholeLine();
-    if (got.*kSettingFields[i] != want)
-      Broken("line %d read as \"%s\", not \"%s\"", i + 1, EscapeForLog(got.*kSettingFields[i]).c_str(),
+    if (got.*kSettingRows[i].field != want)
+      Broken("line %d read as \"%s\", not \"%s\"", i + 1, EscapeForLog(got.*kSettingRows[i].field).c_str(),
              EscapeForLog(want).c_str());
   }
 }

@@ -92,7 +92,7 @@ void CheckAppend(std::string_view content, const uint8_t* ops) {
   Outcome o = RunToEnd([&] {
     file.Append();
     file.WriteLine(added);
-    file.Close();
+    file.Commit();
   });
   if (o.kind != Outcome::kReturned) Broken("append failed: %s", o.detail.c_str());
   if (ReadWhole("OLD.TXT") != want) Broken("append wrote the wrong bytes");
@@ -111,7 +111,7 @@ void CheckCreate(std::string_view content, const uint8_t* ops) {
       file.Write(content.substr(at, piece));
       at += piece;
     }
-    file.Close();
+    file.Commit();
   });
   if (o.kind != Outcome::kReturned) Broken("create failed: %s", o.detail.c_str());
   std::string name = content.size() % 3 == 0 ? "NEW.TXT" : "new.txt";

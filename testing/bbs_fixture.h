@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bulletin/run.h"
+#include "bulletin/run_bulletins.h"
 #include "testing/record_builder.h"
 #include "testing/support.h"
 

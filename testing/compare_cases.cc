@@ -636,10 +636,14 @@ std::vector<Step> Help(Case&, Random& random) {
   static const std::vector<std::vector<std::string>> kForms = {{"--help"}, {"-h"}, {"/?"}, {"--help", "x"}};
   return {{random.Pick(kForms), StrayKeys(random)}};
 }
-std::vector<Step> Version(Case&, Random&) { return {{{"--version"}, ""}}; }
+std::vector<Step> Version(Case&, Random& random) {
+  static const std::vector<std::vector<std::string>> kForms = {{"--version"}, {"--version"}, {"--version", "--help"}};
+  return {{random.Pick(kForms), ""}};
+}
 std::vector<Step> UsageError(Case&, Random& random) {
   static const std::vector<std::vector<std::string>> kForms = {
-      {"-n"}, {"--dry-run"}, {"-"}, {"-V"}, {"-C"}, {"--verbose"}, {"--quiet", "/C"}};
+      {"-n"}, {"--dry-run"}, {"-"}, {"-V"}, {"-C"}, {"--verbose"}, {"--quiet", "/C"}, {"--HELP"}, {"-c"},
+      {"--check=1"}, {"--preview=ANS"}, {"--version "}, {"-u", "/U"}};
   return {{random.Pick(kForms), ""}};
 }
 

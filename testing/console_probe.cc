@@ -122,7 +122,7 @@ void Echo(const std::string& dump, int row) {
   Write("waiting: ");
   ConsoleFlush();
   WaitForFile(dump + ".go");
-  // The frame starts where the cursor was: a relative move would do.
+  // The batch starts where the cursor was: a relative move would do.
   SetColor(12);
   Write("done.");
   LineEnd();

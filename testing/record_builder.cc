@@ -134,7 +134,7 @@ std::string SettingsFile(const std::vector<std::string>& lines) {
 
 std::vector<std::string> SettingLines(const Settings& settings) {
   std::vector<std::string> lines;
-  for (auto field : kSettingFields) lines.push_back(settings.*field);
+  for (const SettingRow& row : kSettingRows) lines.push_back(settings.*row.field);
   return lines;
 }
 

@@ -1,4 +1,4 @@
-// The strict terminal of the tests, and the renderer's frames fed to it.
+// The strict terminal of the tests, and the renderer's batches fed to it.
 #include "testing/terminal_emulator.h"
 
 #include <gtest/gtest.h>
@@ -205,7 +205,7 @@ void EmulatedOutput::Repaint() {
 
 void EmulatedOutput::Sync() {
   static const Screen blank;
-  Send(TerminalFrame(view_, screen_ ? *screen_ : blank));
+  Send(TerminalBatch(view_, screen_ ? *screen_ : blank));
 }
 
 void EmulatedOutput::Send(const std::string& bytes) {

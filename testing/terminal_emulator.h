@@ -1,7 +1,7 @@
 // A strict terminal for tests: an 80 x 25 emulator that understands only
 // the sequences the terminal backend may send (console/render.h), and of
 // those only what its terminfo entry has, and records anything else as a
-// fault, fed by the renderer's frames.
+// fault, fed by the renderer's batches.
 #pragma once
 
 #include <cstdint>
@@ -58,8 +58,8 @@ struct Emulator {
   void Csi(const std::string& params, char final);
 };
 
-// The console's operations gathered into frames by the renderer and fed to
-// an emulator, one write a frame.
+// The console's operations gathered into batches by the renderer and fed to
+// an emulator, one write a batch.
 class EmulatedOutput : public ConsoleOutput {
  public:
   EmulatedOutput(Emulator* term, std::vector<std::string>* writes, const TerminalCaps& caps)
@@ -72,7 +72,7 @@ class EmulatedOutput : public ConsoleOutput {
   void Sleep(int) override {}
   void Finish(const Screen& screen, std::string_view trailer) override;
   void Repaint() override;
-  // The frame, as the backend draws it before a key is read.
+  // The batch, as the backend draws it before a key is read.
   void Sync();
   TerminalView& View() { return view_; }
 
@@ -110,7 +110,7 @@ struct Emulated {
   explicit Emulated(const TerminalCaps& caps = {});
   explicit Emulated(const TerminalKind& kind);
   ~Emulated();
-  // The frame, then every byte written since the last call.
+  // The batch, then every byte written since the last call.
   std::string Bytes();
 };
 

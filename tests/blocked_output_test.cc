@@ -49,7 +49,7 @@ TEST(BlockedOutputTest, BreakEndsARunWhoseTerminalWasStoppedWithCtrlS) {
       if (pid == 0) PollPause();
     }
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(WaitForBlockedWrite(pid, 1)) << "the run's first frame waits for the terminal";
+    ASSERT_TRUE(WaitForBlockedWrite(pid, 1)) << "the run's first batch waits for the terminal";
     ASSERT_EQ(kill(pid, sig), 0);
     EXPECT_TRUE(WaitForGone(pid, 10000)) << "the run ends while its terminal is stopped";
     tmux.SendKeys({"C-q"});

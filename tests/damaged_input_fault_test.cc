@@ -191,7 +191,7 @@ TEST(DamagedInputTest, NulAnd1AInEverySettingEndCleanly) {
       for (size_t from_end : {0, 1, 4}) {
         TestBbs bbs;
         bbs.settings.MailerDir = "MAILER";
-        std::string Settings::*setting = kSettingFields[line - 1];
+        std::string Settings::*setting = SettingOfLine(line).field;
         std::string& value = bbs.settings.*setting;
         size_t at = value.size() >= from_end ? value.size() - from_end : 0;
         value.insert(at, 1, bad);

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bulletin/run.h"
+#include "bulletin/run_bulletins.h"
 #include "settings/converter.h"
 #include "settings/editor.h"
 #include "testing/fault_fixture.h"

@@ -41,9 +41,12 @@ TestBbs BigBbs(int variant) {
   bbs.callers = callers;
   bbs.settings.CallerCount = "399";
   bbs.settings.MailerDir = "MAILER";
+  // The second differs in its settings alone, in bytes and in what a
+  // caller sees, so that a preview tells it from the first too.
   if (variant == 1) {
     bbs.settings.NumberColor = "12";
     bbs.settings.AllowAbort = "N";
+    bbs.settings.ShowStats = "N";
   }
   return bbs;
 }
@@ -165,6 +168,9 @@ void KillBulletinRuns(const RunKillCase& c, const std::string& base) {
   left.ExpectSweptAndFew(kKills);
   ::testing::Test::RecordProperty("kept", kept);
   ::testing::Test::RecordProperty("replaced", replaced);
+  // Kills both before and after a replacement, or the test proves half.
+  EXPECT_GT(kept, 0) << "no kill came before a bulletin was replaced";
+  EXPECT_GT(replaced, 0) << "no kill came after a bulletin was replaced";
 }
 
 TEST_P(KillTest, BulletinRunsKilledAtRandomMomentsLeaveOldOrCompleteBulletins) {

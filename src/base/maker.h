@@ -2,7 +2,6 @@
 // banners and sign-off screens.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 // The settings file, always in the current directory.
@@ -13,15 +12,6 @@ constexpr std::string_view kSettingsFileName = "RORORIDO.CFG";
 constexpr std::string_view kLastOnFileName = "LASTON.DAT";
 constexpr std::string_view kHistoryFileName = "HISTORY.DAT";
 constexpr std::string_view kLastCallFileName = "LASTCALL.FD";
-
-// A file in a directory of the settings. The "\" is always put between, so
-// a directory given with a trailing "\" doubles it, as the BBS tools do.
-inline std::string InDirectory(std::string_view dir, std::string_view name) {
-  std::string path(dir);
-  path += '\\';
-  path += name;
-  return path;
-}
 
 // The title of the banners, the menu and the plain and ANSI frames.
 constexpr std::string_view kTitle = "Dovizizidudi v1.3";

@@ -1,6 +1,6 @@
 // Caller rows are built in place, in a buffer sized once for the longest row
-// the run can give: each Put copies its piece at `p` and returns the piece's
-// end, with no check and no allocation. Record texts and runs of spaces are
+// the run can give: each Copy copies its piece at `p` and returns the
+// piece's end, with no check and no allocation. Record texts and runs of spaces are
 // copied at their full bound, a fixed size that compiles to a few moves; the
 // next piece overwrites the excess.
 #include "bulletin/caller_row.h"
@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "bulletin/records.h"
-#include "bulletin/run.h"
 
 namespace {
 
@@ -22,19 +21,19 @@ constexpr size_t kRowRoom = 256;
 constexpr size_t kMaxSpaces = 32;
 
 template <size_t N>
-char* Put(char* p, const char (&text)[N]) {
+char* CopyLiteral(char* p, const char (&text)[N]) {
   std::memcpy(p, text, N - 1);
   return p + N - 1;
 }
 
 template <size_t N>
-char* Put(char* p, const FieldText<N>& text) {
+char* CopyField(char* p, const FieldText<N>& text) {
   std::memcpy(p, text.chars, N - 1);
   return p + text.length;
 }
 
 // n at most kMaxSpaces.
-char* PutSpaces(char* p, size_t n) {
+char* CopySpaces(char* p, size_t n) {
   std::memset(p, ' ', kMaxSpaces);
   return p + n;
 }
@@ -43,26 +42,26 @@ char* PutSpaces(char* p, size_t n) {
 // kMaxSpaces); a longer cell is left whole.
 char* PadFrom(char* p, const char* cell, size_t width) {
   size_t used = static_cast<size_t>(p - cell);
-  return used < width ? PutSpaces(p, width - used) : p;
+  return used < width ? CopySpaces(p, width - used) : p;
 }
 
 // The row's colour codes, each followed in one pool by kCodeCopy spare
 // bytes, so that a short code is copied at that fixed size too.
 constexpr size_t kCodeCopy = 16;
 
-struct Code {
+struct PooledCode {
   size_t at;
   size_t size;
 };
 
 struct Codes {
   std::string pool;
-  Code new_mark, number, time, name, city, speed;
+  PooledCode new_mark, number, time, name, city, speed;
   size_t text_cell;
 };
 
-Code Pooled(std::string& pool, const std::string& code) {
-  Code c{pool.size(), code.size()};
+PooledCode Pooled(std::string& pool, const std::string& code) {
+  PooledCode c{pool.size(), code.size()};
   pool += code;
   pool.append(kCodeCopy, '\0');
   return c;
@@ -80,7 +79,7 @@ Codes CodesOf(const RowForm& f) {
   return c;
 }
 
-char* Put(char* p, const Codes& codes, Code c) {
+char* CopyCode(char* p, const Codes& codes, PooledCode c) {
   std::memcpy(p, codes.pool.data() + c.at, c.size <= kCodeCopy ? kCodeCopy : c.size);
   return p + c.size;
 }
@@ -96,50 +95,42 @@ int NumberIndent(int32_t number) {
 }
 
 // The row at p; returns its end.
-char* PutCallerRow(char* p, const Codes& codes, const LastOnRecord& r) {
-  p = r.new_user == 1 ? Put(p, codes, codes.new_mark) : PutSpaces(p, 8);
+char* BuildCallerRow(char* p, const Codes& codes, const LastOnRecord& r) {
+  p = r.new_user == 1 ? CopyCode(p, codes, codes.new_mark) : CopySpaces(p, 8);
   int indent = NumberIndent(r.number);
   if (indent >= 0) {
-    p = PutSpaces(p, static_cast<size_t>(indent));
-    p = Put(p, codes, codes.number);
+    p = CopySpaces(p, static_cast<size_t>(indent));
+    p = CopyCode(p, codes, codes.number);
     p = std::to_chars(p, p + 11, r.number).ptr;
   }
-  p = Put(p, codes, codes.time);
-  p = PutSpaces(p, 3);
-  p = Put(p, r.time);
-  p = PutSpaces(p, 3);
+  p = CopyCode(p, codes, codes.time);
+  p = CopySpaces(p, 3);
+  p = CopyField(p, r.time);
+  p = CopySpaces(p, 3);
   char* cell = p;
-  p = Put(p, codes, codes.name);
-  p = Put(p, r.name);
+  p = CopyCode(p, codes, codes.name);
+  p = CopyField(p, r.name);
   p = PadFrom(p, cell, codes.text_cell);
-  p = PutSpaces(p, 2);
+  p = CopySpaces(p, 2);
   cell = p;
-  p = Put(p, codes, codes.city);
-  p = Put(p, r.city);
+  p = CopyCode(p, codes, codes.city);
+  p = CopyField(p, r.city);
   p = PadFrom(p, cell, codes.text_cell);
-  p = PutSpaces(p, r.speed.size() == 4 ? 2 : 1);
-  p = Put(p, codes, codes.speed);
-  p = Put(p, r.speed);
-  return Put(p, "\r\n");
+  p = CopySpaces(p, r.speed.size() == 4 ? 2 : 1);
+  p = CopyCode(p, codes, codes.speed);
+  p = CopyField(p, r.speed);
+  return CopyLiteral(p, "\r\n");
 }
 
 }  // namespace
 
-void WriteCallerRows(RunState& run, const RowForm& form, BulletinOut& out) {
+void WriteCallerRows(CallerSource& callers, const RowForm& form, BulletinOut& out) {
   const Codes codes = CodesOf(form);
   // Room for the row, its codes and the excess of the last fixed copy.
   std::string row(kRowRoom + codes.pool.size(), '\0');
-  auto write = [&](const LastOnRecord& r) {
-    char* end = PutCallerRow(row.data(), codes, r);
-    Put(out, std::string_view(row.data(), static_cast<size_t>(end - row.data())));
-  };
-  if (run.layouts.laston.layout == RecordLayout::k120) {
-    for (const LastOnRecord& r : run.newest_callers) write(r);
-    return;
-  }
-  for (int16_t i = run.CallerCount;; --i) {
-    ReadLastOn(run.laston, RecordLayout::k1993, run.CallerCount, i, run.last_on, run.layout_note);
-    write(run.last_on);
-    if (i == 0) break;
+  callers.Begin();
+  while (const LastOnRecord* r = callers.Next()) {
+    char* end = BuildCallerRow(row.data(), codes, *r);
+    Append(out, std::string_view(row.data(), static_cast<size_t>(end - row.data())));
   }
 }

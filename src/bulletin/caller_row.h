@@ -1,15 +1,11 @@
-// The caller rows, one per LASTON.DAT record from CallerCount down to 0 in
-// the early layout, one per newest caller in the 1.20 layout: the hot loop
-// of a run, 32768 rows a bulletin at the most.
+// The caller rows, one per caller of the writer's source: the hot loop of a
+// run, 32768 rows a bulletin at the most.
 #pragma once
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 
-#include "files/files.h"
-
-struct RunState;
+#include "bulletin/feed.h"
 
 // What differs between the forms' rows: the colour code before each cell,
 // "" or "|" and its setting, and the width of the name and place cells,
@@ -24,20 +20,6 @@ struct RowForm {
   size_t text_cell = 22;
 };
 
-// Where a bulletin's bytes go: its file, as the run writes them (gathered
-// there, never in memory), or a text in memory, which the check renders.
-// Exactly one is set.
-struct BulletinOut {
-  TextFile* file = nullptr;
-  std::string* text = nullptr;
-};
-
-inline void Put(BulletinOut& out, std::string_view bytes) {
-  if (out.file) out.file->Write(bytes);
-  else out.text->append(bytes);
-}
-
-// Writes a row into `out` for each caller: records CallerCount down to 0,
-// read anew, in the early layout; the run's newest callers in the 1.20
-// layout.
-void WriteCallerRows(RunState& run, const RowForm& form, BulletinOut& out);
+// Writes a row into `out` for each caller the source gives, pulled one at
+// a time as the rows are written.
+void WriteCallerRows(CallerSource& callers, const RowForm& form, BulletinOut& out);

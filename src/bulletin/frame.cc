@@ -60,7 +60,7 @@ const FramePainter kAvatarPainter = {
     "\x0C",
     {"\x16\x01\x7F", "\x16\x01\x7F", "\x16\x01\x70", "\x16\x01\x70", "\x16\x01\x74",
      "\x16\x01\x7E", "\x16\x01\x7F"},
-    "Visitorlist v1.3",  // kept on purpose: the Avatar frame has always had this title
+    "Visitorlist v1.3",  // not kTitle: scripts that compare bulletins byte for byte rely on it
     3,
     "\x16\x01\x0F ",
 };

@@ -88,24 +88,47 @@ TEST(DecodeLastOn, DamagedLengthByteStaysInsideItsField) {
   EXPECT_EQ(r.time, bytes.substr(81, 10));
 }
 
-TEST(DecodeHistory, CountersAtTheirOffsetsOnly) {
-  std::string bytes(45, '\xFF');
-  const struct {
-    size_t offset;
-    uint16_t value;
-  } fields[] = {{21, 1000}, {23, 2}, {25, 0x0304}, {29, 65535}, {33, 42}, {35, 0}};
-  for (auto f : fields) {
-    bytes[f.offset] = static_cast<char>(f.value & 0xFF);
-    bytes[f.offset + 1] = static_cast<char>(f.value >> 8);
+// The six counts of either layout, each from its own bytes: in the order
+// calls, new users, posts, feedback, uploads, downloads.
+struct HistoryLayoutCase {
+  const char* layout;
+  size_t size;   // of a record
+  size_t width;  // of a count, little-endian
+  HistoryRecord (*decode)(const uint8_t*);
+  size_t offsets[6];
+  int32_t values[6];  // unsigned 16 bits early, signed 32 bits in 1.20
+};
+const HistoryLayoutCase kHistoryLayouts[] = {
+    {"early", 45, 2, DecodeHistory, {21, 23, 25, 29, 33, 35}, {1000, 2, 0x0304, 65535, 42, 0}},
+    {"1.20", 132, 4, DecodeHistory120, {8, 12, 16, 24, 32, 36}, {1000, 2, 0x01020304, -2, 42, INT32_MIN}},
+};
+
+std::vector<int32_t> Counts(const HistoryRecord& r) {
+  return {r.calls, r.new_users, r.posts, r.feedback, r.uploads, r.downloads};
+}
+
+TEST(DecodeHistory, EachCountFromItsOwnBytesInBothLayouts) {
+  for (const HistoryLayoutCase& c : kHistoryLayouts) {
+    SCOPED_TRACE(c.layout);
+    // Each value at its offset, every other byte FF: a count that reads a
+    // byte it does not own shows.
+    std::string bytes(c.size, '\xFF');
+    for (size_t f = 0; f < 6; ++f)
+      for (size_t i = 0; i < c.width; ++i)
+        bytes[c.offsets[f] + i] = static_cast<char>((static_cast<uint32_t>(c.values[f]) >> (8 * i)) & 0xFF);
+    auto b = Bytes(bytes);
+    EXPECT_EQ(Counts(c.decode(b.data())), std::vector<int32_t>(std::begin(c.values), std::end(c.values)));
+    // Every byte holds its own offset, so a count read one byte off shows.
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i);
+    b = Bytes(bytes);
+    std::vector<int32_t> expected;
+    for (size_t at : c.offsets) {
+      uint32_t v = 0;
+      for (size_t i = 0; i < c.width; ++i) v |= static_cast<uint32_t>(at + i) << (8 * i);
+      expected.push_back(static_cast<int32_t>(v));
+    }
+    EXPECT_EQ(Counts(c.decode(b.data())), expected);
   }
-  auto b = Bytes(bytes);
-  HistoryRecord r = DecodeHistory(b.data());
-  EXPECT_EQ(r.calls, 1000);
-  EXPECT_EQ(r.new_users, 2);
-  EXPECT_EQ(r.posts, 0x0304);
-  EXPECT_EQ(r.feedback, 65535);
-  EXPECT_EQ(r.uploads, 42);
-  EXPECT_EQ(r.downloads, 0);
 }
 
 TEST(DecodeLastCall, FieldsAndDamagedLengths) {
@@ -228,50 +251,6 @@ TEST(DecodeLastOn120, ARecordReusedForTheNextKeepsNothingOfIt) {
   ::DecodeLastOn(early.data(), r);
   EXPECT_EQ(r.speed, "14400");
   EXPECT_FALSE(r.invisible);
-}
-
-TEST(DecodeHistory120, SignedCountersAtTheirOffsetsOnly) {
-  std::string bytes(132, '\xFF');
-  const struct {
-    size_t offset;
-    int32_t value;
-  } fields[] = {{8, 1000}, {12, 2}, {16, 0x01020304}, {24, -2}, {32, 42}, {36, INT32_MIN}};
-  for (auto f : fields)
-    for (size_t i = 0; i < 4; ++i)
-      bytes[f.offset + i] = static_cast<char>((static_cast<uint32_t>(f.value) >> (8 * i)) & 0xFF);
-  auto b = Bytes(bytes);
-  HistoryRecord r = DecodeHistory120(b.data());
-  EXPECT_EQ(r.calls, 1000);
-  EXPECT_EQ(r.new_users, 2);
-  EXPECT_EQ(r.posts, 0x01020304);
-  EXPECT_EQ(r.feedback, -2);
-  EXPECT_EQ(r.uploads, 42);
-  EXPECT_EQ(r.downloads, INT32_MIN);
-}
-
-TEST(DecodeHistory, EveryCountFromItsOwnBytesInBothLayouts) {
-  // Every byte holds its own offset, so a count read one byte off shows.
-  std::string bytes(132, '\0');
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i);
-  auto b = Bytes(bytes);
-  auto u16 = [](int at) { return at | (at + 1) << 8; };
-  auto i32 = [](int at) { return at | (at + 1) << 8 | (at + 2) << 16 | (at + 3) << 24; };
-  struct Case {
-    HistoryRecord decoded;
-    HistoryRecord expected;  // calls, new users, posts, feedback, uploads, downloads
-  };
-  const Case cases[] = {
-      {DecodeHistory(b.data()), {u16(21), u16(23), u16(25), u16(29), u16(33), u16(35)}},
-      {DecodeHistory120(b.data()), {i32(8), i32(12), i32(16), i32(24), i32(32), i32(36)}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.decoded.calls, c.expected.calls);
-    EXPECT_EQ(c.decoded.new_users, c.expected.new_users);
-    EXPECT_EQ(c.decoded.posts, c.expected.posts);
-    EXPECT_EQ(c.decoded.feedback, c.expected.feedback);
-    EXPECT_EQ(c.decoded.uploads, c.expected.uploads);
-    EXPECT_EQ(c.decoded.downloads, c.expected.downloads);
-  }
 }
 
 TEST(LayoutOfSizes, OnlyASizeThatFitsTheNewLayoutAloneDecides) {

@@ -1,19 +1,25 @@
-// The bulletin run, the default command: reads the settings and the BBS
-// files and writes the three bulletins, with a progress screen.
+// The run's road: what the run keeps while it reads and writes, and its
+// steps in their one order, which the run walks with its progress screen
+// (RunBulletins) and the check walks with its reporting.
 #pragma once
 
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bulletin/feed.h"
 #include "bulletin/layouts.h"
 #include "bulletin/records.h"
 #include "bulletin/records_choice.h"
+#include "bulletin/write_bulletin.h"
 #include "files/files.h"
 #include "settings/settings_file.h"
 
-// What the run and the bulletin writer share for the whole run.
+// What the steps share for the whole run.
 struct RunState {
+  RecordsChoice records = RecordsChoice::kAuto;  // the layouts asked for
   // Settings A to N but K, whose line is read as the number CallerCount;
   // settings.CallerCount stays empty.
   Settings settings;
@@ -22,7 +28,7 @@ struct RunState {
   std::string LastCallPath;  // in MailerDir, when mail lines are wanted
 
   TextFile settings_file;
-  TextFile bulletins[3];  // .ASC, .ANS, .AVT
+  TextFile bulletins[std::size(kBulletinForms)];
   BbsLayouts layouts;  // of LASTON.DAT and HISTORY.DAT, each its own
   RecordFile laston;
   RecordFile history;
@@ -31,48 +37,60 @@ struct RunState {
   // where the callers of the 1.20 layout end.
   int64_t laston_bytes = 0;
   int64_t history_bytes = 0;
-
-  // The early layout reads its rows into last_on, anew for each bulletin;
-  // the 1.20 layout's rows are read once, for all three.
-  LastOnRecord last_on;
-  std::vector<LastOnRecord> newest_callers;
   // One more line on standard error should a read of LASTON.DAT or
   // HISTORY.DAT go past the end: how their layouts were told, where that
   // is not the early layouts by their sizes.
   std::string layout_note;
-  LastCallRecord last_call;
   HistoryRecord today;
+
+  // The 1.20 layout's callers, read once for all three bulletins, and
+  // their records.
+  std::vector<LastOnRecord> newest_callers;
+  std::vector<int64_t> newest_records;
+  // What the writers pull: the callers of either layout, and the mail
+  // calls when mail lines are wanted.
+  std::unique_ptr<CallerSource> callers;
+  std::unique_ptr<MailSource> mail;
 };
 
-// The settings' accepted forms; every other text, a trailing blank
-// included, is not one of them.
-bool IsYes(const std::string& value);       // "Y" or "y"
-bool IsNo(const std::string& value);        // "N" or "n"
-bool IsNoMailer(const std::string& value);  // "NO", "nO", "no" or "No"
+enum class RunStepId {
+  kOpenSettings,
+  kCreateTargets,
+  kOpenBbsFiles,
+  kReadToday,
+  kReadRemainingSettings,
+  kPrepareMailFile,
+  kReadCallers,
+  kWriteForms,
+};
+constexpr size_t kRunStepCount = static_cast<size_t>(RunStepId::kWriteForms) + 1;
 
-// The steps of the run that the check takes too, in the run's order after
-// lines 1 and 2 of the settings are read:
-// LASTON.DAT, then HISTORY.DAT in DataDir, each opened with the record
-// size of its layout, which holds for the whole run. Auto lets each file
-// tell its layout from its size or records as first opened (layouts.h);
-// where neither tells and HISTORY.DAT is not empty, standard error says so
-// and names RORORIDO_RECORDS, however the run ends.
-void OpenBbsFiles(RunState& run, RecordsChoice records);
-// Lines 3 to 14 of the open settings file; K by the number read and the
-// skip of the rest of its line.
-void ReadRemainingSettings(RunState& run);
-// Whether mail lines are wanted, and LASTCALL.FD's path in MailerDir.
-void PrepareMailFile(RunState& run);
+// Where a step shows on the run's progress screen: before the banner, on
+// the reading row, or on the writing row of each form.
+enum class StepRow { kNone, kReading, kWriting };
 
-// The callers the rows show: the 1.20 layout's newest visible callers, read
-// once for all three bulletins; the early layout reads its rows as it
-// writes them.
-void ReadCallers(RunState& run);
+struct RunStep {
+  RunStepId id;
+  const char* name;
+  // The steps it takes what it needs from, as bits of 1 << RunStepId.
+  unsigned needs;
+  StepRow row;
+  // A step taken once; null for the step taken once for each form.
+  void (*take)(RunState& run);
+  // The step taken once for each form, its bytes into the walker's `out`.
+  void (*write)(RunState& run, const BulletinForm& form, BulletinOut& out);
+  // It creates the bulletins: the check, which writes nothing, judges it
+  // without taking it.
+  bool creates = false;
+};
 
-// Ends the process with exit code 0, or through RunError. A bulletin it did
-// not finish keeps its previous content. The record layouts are chosen once,
-// when LASTON.DAT and HISTORY.DAT are opened; a run that went well writes
-// nothing on standard error but where neither file told its layout, and
-// one that read past the end of either names their layouts there, unless
-// they are the early ones by their sizes.
-[[noreturn]] void RunBulletins(RecordsChoice records = RecordsChoice::kAuto);
+constexpr unsigned StepBit(RunStepId id) { return 1u << static_cast<unsigned>(id); }
+
+// In the run's order. Opening the BBS files tells each file's layout from
+// its size or records as first opened, unless RORORIDO_RECORDS chose one
+// (layouts.h); where neither tells and HISTORY.DAT is not empty, standard
+// error says so and names RORORIDO_RECORDS, however the run ends. Reading
+// the remaining settings reads lines 3 to 14, K as a number. Reading the
+// callers reads the 1.20 layout's newest visible callers once for all
+// three bulletins; the early layout's are read as each bulletin is written.
+extern const RunStep kRunSteps[kRunStepCount];

@@ -1,6 +1,6 @@
 // Tests of the bulletin run: the progress screen, the settings it reads,
 // and failures that leave every unfinished bulletin as it was.
-#include "bulletin/run.h"
+#include "bulletin/run_bulletins.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -2,12 +2,11 @@
 // today's statistics and the mail lines, with the empty lines of each form.
 #include "bulletin/write_bulletin.h"
 
-#include <charconv>
 #include <string>
 #include <string_view>
 
 #include "bulletin/caller_row.h"
-#include "bulletin/run.h"
+#include "settings/settings_file.h"
 
 const BulletinForm kBulletinForms[3] = {
     {.extension = ".ASC",
@@ -36,7 +35,7 @@ const BulletinForm kBulletinForms[3] = {
      .line_end_after_frame = true,
      .pipe_colours = true,
      .text_cell = 25,
-     .uploads_tens = "U/ed:",  // one letter short, kept on purpose: as it has always been
+     .uploads_tens = "U/ed:",  // one letter short: scripts that compare bulletins byte for byte rely on it
      .line_end_after_rows = false,
      .line_end_before_stats = true,
      .line_end_after_mail = false},
@@ -46,19 +45,14 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-void PutLine(BulletinOut& out, std::string_view line) {
-  Put(out, line);
-  Put(out, kLineEnd);
+void AppendLine(BulletinOut& out, std::string_view line) {
+  Append(out, line);
+  Append(out, kLineEnd);
 }
 
 // A colour as the form writes it.
-std::string Code(const BulletinForm& form, std::string_view colour) {
+std::string ColourCode(const BulletinForm& form, std::string_view colour) {
   return form.pipe_colours ? "|" + std::string(colour) : std::string();
-}
-
-void AppendDecimal(std::string& out, int64_t value) {
-  char text[24];
-  out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 // A statistics item: its label is the lead, the word in colour 12, and
@@ -88,65 +82,63 @@ std::string StatsLine(const BulletinForm& form, const HistoryRecord& today) {
     if (count < 0 || digits > item.digits) continue;
     bool short_label = item.count == &HistoryRecord::uploads && digits == 2;
     line += item.lead;
-    line += Code(form, "12");
+    line += ColourCode(form, "12");
     line += short_label ? form.uploads_tens : item.word;
     line.append(static_cast<size_t>(item.digits - digits + 1), ' ');
-    line += Code(form, "15");
-    AppendDecimal(line, count);
+    line += ColourCode(form, "15");
+    line += std::to_string(count);
   }
   return line;
 }
 
 std::string MailLine(const BulletinForm& form, const char* label, const std::string& colour,
                      const LastCallRecord& r) {
-  const std::string value = Code(form, colour), dot = Code(form, "13") + "\xFA ";
-  std::string line = Code(form, "10") + label + value;
+  const std::string value = ColourCode(form, colour), dot = ColourCode(form, "13") + "\xFA ";
+  std::string line = ColourCode(form, "10") + label + value;
   line += r.system_name;
   line += ' ' + dot + value;
   line += r.second_text;
   line += ' ' + dot + value;
-  AppendDecimal(line, r.zone);
+  line += std::to_string(r.zone);
   line += ':';
-  AppendDecimal(line, r.net);
+  line += std::to_string(r.net);
   line += '/';
-  AppendDecimal(line, r.node);
+  line += std::to_string(r.node);
   line += '.';
-  AppendDecimal(line, r.point);
+  line += std::to_string(r.point);
   return line;
 }
 
-void WriteMailLines(RunState& run, const BulletinForm& form, BulletinOut& out) {
-  run.lastcall.Open(kLastCallSize);
-  PutLine(out, Code(form, "13") + "Echo Mail Transfers");
-  Put(out, kLineEnd);
-  ReadLastCall(run.lastcall, 1, run.last_call);
-  PutLine(out, MailLine(form, "  To: ", run.settings.EchoToColor, run.last_call));
-  ReadLastCall(run.lastcall, 0, run.last_call);
-  PutLine(out, MailLine(form, "From: ", run.settings.EchoFromColor, run.last_call));
+void WriteMailLines(MailSource& mail, const BulletinForm& form, const Settings& s, BulletinOut& out) {
+  mail.Begin();
+  AppendLine(out, ColourCode(form, "13") + "Echo Mail Transfers");
+  Append(out, kLineEnd);
+  AppendLine(out, MailLine(form, "  To: ", s.EchoToColor, mail.Next()));
+  AppendLine(out, MailLine(form, "From: ", s.EchoFromColor, mail.Next()));
 }
 
 RowForm RowFormOf(const BulletinForm& form, const Settings& s) {
-  return {Code(form, "12") + "   *    ", Code(form, s.NumberColor), Code(form, s.TimeColor),
-          Code(form, s.NameColor),       Code(form, s.CityColor),   Code(form, s.BaudColor),
+  return {ColourCode(form, "12") + "   *    ", ColourCode(form, s.NumberColor), ColourCode(form, s.TimeColor),
+          ColourCode(form, s.NameColor),       ColourCode(form, s.CityColor),   ColourCode(form, s.BaudColor),
           form.text_cell};
 }
 
 }  // namespace
 
-void WriteBulletin(RunState& run, const BulletinForm& form, BulletinOut& out) {
-  const Settings& s = run.settings;
-  if (IsNo(s.AllowAbort)) Put(out, "@!");
-  Put(out, form.before_frame);
-  Put(out, DrawFrame(*form.painter));
-  if (form.line_end_after_frame) Put(out, kLineEnd);
-  WriteCallerRows(run, RowFormOf(form, s), out);
-  if (form.line_end_after_rows) Put(out, kLineEnd);
+void WriteBulletin(const BulletinForm& form, const BulletinInput& in, BulletinOut& out) {
+  const Settings& s = *in.settings;
+  if (IsNo(s.AllowAbort)) Append(out, "@!");
+  Append(out, form.before_frame);
+  Append(out, DrawFrame(*form.painter));
+  if (form.line_end_after_frame) Append(out, kLineEnd);
+  WriteCallerRows(*in.callers, RowFormOf(form, s), out);
+  if (form.line_end_after_rows) Append(out, kLineEnd);
   if (IsYes(s.ShowStats)) {
-    if (form.line_end_before_stats) Put(out, kLineEnd);
-    PutLine(out, StatsLine(form, run.today));
+    if (form.line_end_before_stats) Append(out, kLineEnd);
+    AppendLine(out, StatsLine(form, *in.today));
   }
-  Put(out, kLineEnd);
-  if (run.MailLinesWanted) WriteMailLines(run, form, out);
-  if (form.line_end_after_mail) Put(out, kLineEnd);
-  if (IsYes(s.PauseAtEnd)) PutLine(out, "@9");
+  Append(out, kLineEnd);
+  if (in.mail) WriteMailLines(*in.mail, form, s, out);
+  if (form.line_end_after_mail) Append(out, kLineEnd);
+  if (IsYes(s.PauseAtEnd)) AppendLine(out, "@9");
 }

@@ -6,11 +6,10 @@
 #include <cstddef>
 #include <string>
 
-#include "bulletin/caller_row.h"
+#include "bulletin/feed.h"
 #include "bulletin/frame.h"
-#include "files/files.h"
-
-struct RunState;
+#include "bulletin/records.h"
+#include "settings/settings_table.h"
 
 // What differs between the three files.
 struct BulletinForm {
@@ -34,7 +33,16 @@ struct BulletinForm {
 // In the order the run writes them: .ASC, .ANS, .AVT.
 extern const BulletinForm kBulletinForms[3];
 
-// Writes the whole body of one bulletin to `out`: reads LASTON.DAT
-// records CallerCount down to 0 and, when mail lines are wanted,
-// LASTCALL.FD. The run writes it to its file; the check only looks at it.
-void WriteBulletin(RunState& run, const BulletinForm& form, BulletinOut& out);
+// What one bulletin is written from, all of it given: the writer opens and
+// reads no file.
+struct BulletinInput {
+  const Settings* settings;     // the colours and the answers it shows
+  const HistoryRecord* today;   // the statistics line's counts
+  CallerSource* callers;
+  MailSource* mail = nullptr;   // none: no mail lines
+};
+
+// Writes the whole body of one bulletin to `out`, pulling its callers as
+// it writes their rows and its mail calls as it writes its mail lines. The
+// run writes it to its file; the check only looks at it.
+void WriteBulletin(const BulletinForm& form, const BulletinInput& in, BulletinOut& out);

@@ -20,7 +20,7 @@ class ConsoleOutput {
  public:
   virtual ~ConsoleOutput() = default;
   // After every operation. A backend may gather what the operations did
-  // and show it at once at the points below (a frame).
+  // and show it at once at the points below (a batch).
   virtual void Show(const Screen&, const ConsoleChange&) {}
   virtual void Bell() {}
   // A key is awaited, or a step that may take a while follows: show what

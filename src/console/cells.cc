@@ -2,7 +2,6 @@
 // only where a glyph needs them, and each row's changed cells.
 #include "console/cells.h"
 
-#include <cstdio>
 
 #include "console/charset.h"
 #include "console/cp437.h"
@@ -12,19 +11,13 @@ namespace {
 // 00 and FF show as blanks, as the blank does.
 uint8_t Shown(uint8_t ch) { return ch == 0x00 || ch == 0xFF ? ' ' : ch; }
 
-void AppendNumber(std::string& out, int n) {
-  char buf[12];
-  std::snprintf(buf, sizeof buf, "%d", n);
-  out += buf;
-}
-
 std::string Colour(int from, uint8_t to) {
   int colour = to & 0x0F;
   int code = (colour < 8 ? 30 : 90) + kAnsiOrder[colour & 7];
   bool blink = (to & kBlink) != 0;
   std::string s = "\x1b[";
   if (from < 0 || ((from & kBlink) != 0) != blink) s += blink ? "5;" : "25;";
-  if (from < 0 || (from & 0x0F) != colour) AppendNumber(s, code);
+  if (from < 0 || (from & 0x0F) != colour) s += std::to_string(code);
   if (s.back() == ';') s.pop_back();
   s += 'm';
   return s;
@@ -43,7 +36,7 @@ void PutCells(TerminalView& v, std::string& out, const Screen& screen, int y, in
     const Cell& cell = screen.cells[y - 1][i - 1];
     PutCell(v.caps, v.attr, out, cell);
     v.shown.cells[y - 1][i - 1] = cell;
-    v.suspect[y - 1][i - 1] = v.relative_frame;
+    v.suspect[y - 1][i - 1] = v.relative_batch;
   }
   if (last < kColumns) PlaceCursor(v, last + 1, y);
   else v.cursor_known = false;  // autowrap is off: the cursor stays on column 80
@@ -124,17 +117,17 @@ void DrawRow(TerminalView& v, std::string& out, const Screen& screen, int y) {
 
 std::string Csi(int n, char final) {
   std::string s = "\x1b[";
-  AppendNumber(s, n);
+  s += std::to_string(n);
   s += final;
   return s;
 }
 
 std::string CursorPosition(int x, int y) {
   std::string s = "\x1b[";
-  if (y != 1 || x != 1) AppendNumber(s, y);
+  if (y != 1 || x != 1) s += std::to_string(y);
   if (x != 1) {
     s += ';';
-    AppendNumber(s, x);
+    s += std::to_string(x);
   }
   s += 'H';
   return s;

@@ -58,7 +58,7 @@ void Emit(std::string_view text, bool line_end) {
 }
 
 // Break is shown as "^C" and a line end, then ends the process.
-void CheckBreak() {
+void EndOnBreak() {
   if (!BreakPending()) return;
   ClearBreak();
   // Without a console (the check), or for a command that draws nothing on
@@ -79,7 +79,7 @@ void ConsoleSetBackends(std::unique_ptr<ConsoleOutput> output, std::unique_ptr<K
   st.input = std::move(input);
   st.finished = false;
   st.quiet_break = false;
-  SetBreakAction(&CheckBreak);
+  SetBreakAction(&EndOnBreak);
 }
 
 const Screen& ConsoleScreen() { return Model(); }
@@ -106,7 +106,7 @@ void RedrawScreen() { State().output->Repaint(); }
 void ConsoleQuietBreak() { State().quiet_break = true; }
 
 void ClearScreen() {
-  CheckBreak();
+  EndOnBreak();
   Screen& s = Model();
   for (auto& row : s.cells)
     for (Cell& c : row) c = Cell{' ', s.attr};
@@ -118,7 +118,7 @@ void ClearScreen() {
 }
 
 void ClearToEndOfLine() {
-  CheckBreak();
+  EndOnBreak();
   Screen& s = Model();
   for (int x = s.x; x <= kColumns; ++x) s.cells[s.y - 1][x - 1] = Cell{' ', s.attr};
   Show(ConsoleChange{});
@@ -140,13 +140,13 @@ void SetColor(int color) {
 }
 
 uint8_t ReadKey() {
-  CheckBreak();
+  EndOnBreak();
   State().output->Flush();
   int b = State().input->ReadByte();
   if (b < 0) {
     // The end of the input, or a read error, acts as Break.
     RaiseBreak();
-    CheckBreak();
+    EndOnBreak();
   }
   return static_cast<uint8_t>(b);
 }
@@ -161,7 +161,7 @@ uint8_t ReadShownKey() {
 }
 
 void Tone(int) {
-  CheckBreak();
+  EndOnBreak();
   State().output->Bell();
 }
 
@@ -169,13 +169,13 @@ void Tone(int) {
 void Silence() {}
 
 void Wait(int ms) {
-  CheckBreak();
+  EndOnBreak();
   State().output->Sleep(ms);
-  CheckBreak();
+  EndOnBreak();
 }
 
 void Write(std::string_view text) {
-  CheckBreak();
+  EndOnBreak();
   Emit(text, false);
 }
 
@@ -185,12 +185,12 @@ void WriteChar(uint8_t ch) {
 }
 
 void LineEnd() {
-  CheckBreak();
+  EndOnBreak();
   Emit({}, true);
 }
 
 void WriteLine(std::string_view text) {
-  CheckBreak();
+  EndOnBreak();
   Emit(text, true);
 }
 

@@ -31,7 +31,7 @@ void ConsoleFlush();
 void ConsoleForScreens(std::string_view command);
 // The backends' part of ConsoleForScreens.
 void ConsoleHoldScreens();
-// Draws the whole screen anew at the next frame (Ctrl-L).
+// Draws the whole screen anew at the next batch (Ctrl-L).
 void RedrawScreen();
 
 // The console operations.

@@ -1,4 +1,4 @@
-// The terminal renderer: the operations gathered into frames, each frame
+// The terminal renderer: the operations gathered into batches, each batch
 // drawn with the fewest bytes it finds; a stream at the terminal's own
 // cursor until the screen is taken.
 #include "console/render.h"
@@ -116,7 +116,7 @@ std::string Cleared(TerminalView& v) {
     for (int y = 1; y <= kRows; ++y)
       for (int x = 1; x <= kColumns; ++x) ForgetCell(v, x, y);
   PlaceCursor(v, 1, 1);
-  v.relative_frame = false;
+  v.relative_batch = false;
   return std::string(kClearScreen);
 }
 
@@ -127,7 +127,7 @@ void SetBlack(TerminalView& v, std::string& out) {
   v.black = true;
 }
 
-// A new pass of a menu: placed absolutely, and what relative frames drew is
+// A new pass of a menu: placed absolutely, and what relative batches drew is
 // drawn again where it belongs.
 void StartAbsolute(TerminalView& v) {
   v.absolute_next = false;
@@ -137,7 +137,7 @@ void StartAbsolute(TerminalView& v) {
       if (v.suspect[y - 1][x - 1]) ForgetCell(v, x, y);
 }
 
-std::string TakenFrame(TerminalView& v, const Screen& screen, bool place_cursor) {
+std::string TakenBatch(TerminalView& v, const Screen& screen, bool place_cursor) {
   std::string out;
   if (v.repaint || v.modes_needed) {
     // A resize may have reset the scroll region.
@@ -159,7 +159,7 @@ std::string TakenFrame(TerminalView& v, const Screen& screen, bool place_cursor)
   SetBlack(v, out);
   if (v.absolute_next) StartAbsolute(v);
   if (v.echoes) v.cursor_known = false;
-  v.relative_frame = v.cursor_known;
+  v.relative_batch = v.cursor_known;
   TerminalView best = v;
   std::string best_bytes = Drawn(best, screen, place_cursor);
   // Another start wins only where the differences take more than it does.
@@ -186,10 +186,10 @@ std::string TakenFrame(TerminalView& v, const Screen& screen, bool place_cursor)
   return out + best_bytes;
 }
 
-std::string Frame(TerminalView& v, const Screen& screen, bool place_cursor) {
+std::string Batch(TerminalView& v, const Screen& screen, bool place_cursor) {
   std::string out;
   out.swap(v.stream);
-  if (v.taken) out += TakenFrame(v, screen, place_cursor);
+  if (v.taken) out += TakenBatch(v, screen, place_cursor);
   v.small = false;
   for (; v.bells > 0; --v.bells) out += kTerminalBell;
   v.scrolled = 0;
@@ -215,7 +215,7 @@ void TerminalNote(TerminalView& v, const Screen& screen, const ConsoleChange& ch
   }
 }
 
-std::string TerminalFrame(TerminalView& v, const Screen& screen) { return Frame(v, screen, true); }
+std::string TerminalBatch(TerminalView& v, const Screen& screen) { return Batch(v, screen, true); }
 
 std::string TerminalFinish(TerminalView& v, const Screen& screen, std::string_view trailer) {
   std::string out;
@@ -223,7 +223,7 @@ std::string TerminalFinish(TerminalView& v, const Screen& screen, std::string_vi
     // Only the notice is shown: the modes back, and a fresh row below it.
     out = ModesBack(v.caps, "") + "\r\n";
   } else {
-    out = Frame(v, screen, false);
+    out = Batch(v, screen, false);
     out += Restored(v, screen);
   }
   out += trailer;
@@ -234,7 +234,7 @@ std::string TerminalFinish(TerminalView& v, const Screen& screen, std::string_vi
 }
 
 std::string TerminalSuspend(TerminalView& v, const Screen& screen) {
-  std::string out = Frame(v, screen, false);
+  std::string out = Batch(v, screen, false);
   out += Restored(v, screen);
   if (v.taken) {
     v.modes_needed = true;

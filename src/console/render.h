@@ -1,7 +1,7 @@
 // The terminal backend's pure half: what the console operations did,
-// gathered into frames, and the bytes of each frame, which bring a terminal
+// gathered into batches, and the bytes of each batch, which bring a terminal
 // from what it shows to the screen model. No I/O; the backend (terminal.h)
-// writes each frame at once.
+// writes each batch at once.
 //
 // Sequences written (ESC is 1B, CSI is ESC [), each only where the
 // terminal's description has it:
@@ -40,7 +40,7 @@
 #include "console/caps.h"
 
 // What the terminal shows, as far as the backend knows, and what the
-// operations since the last frame asked for.
+// operations since the last batch asked for.
 struct TerminalView {
   TerminalCaps caps;          // what the terminal can show
   Screen shown;               // cells and, when cursor_known, the cursor
@@ -49,23 +49,23 @@ struct TerminalView {
   bool black = false;         // the black background is set on the terminal
   bool taken = false;         // cleared once: the rows 1-25 are ours
   // The terminal has its own autowrap and scroll region (before the first
-  // frame of a taken screen, after a stop): the next frame sets ours.
+  // batch of a taken screen, after a stop): the next batch sets ours.
   bool modes_needed = false;
-  // What the terminal shows is not known (the first frame, a resize, a
-  // continue, an echo): the next frame clears it and draws every cell.
+  // What the terminal shows is not known (the first batch, a resize, a
+  // continue, an echo): the next batch clears it and draws every cell.
   bool repaint = false;
   // The terminal may echo typed keys behind the program's back, moving its
-  // cursor: a frame moves it from nowhere, and always to the model's.
+  // cursor: a batch moves it from nowhere, and always to the model's.
   bool echoes = false;
   // A ClearScreen of the taken screen (a new pass of a menu) came: the next
-  // frame starts from an absolute position, and redraws what frames that
+  // batch starts from an absolute position, and redraws what batches that
   // moved the cursor relatively drew (something may have moved the cursor
   // behind the program's back since).
   bool absolute_next = false;
-  bool relative_frame = false;          // this frame's moves are relative
-  bool suspect[kRows][kColumns] = {};   // drawn by a relative frame
+  bool relative_batch = false;          // this batch's moves are relative
+  bool suspect[kRows][kColumns] = {};   // drawn by a relative batch
   bool small = false;  // the terminal shows the notice of a screen too small
-  // Gathered since the last frame.
+  // Gathered since the last batch.
   std::string stream;  // before the screen is taken: the text as a stream
   int bells = 0;
   int scrolled = 0;    // rows the model scrolled up
@@ -73,22 +73,22 @@ struct TerminalView {
 
 // Notes one console operation: before the screen is taken its text joins
 // the stream at the terminal's own cursor; after, the model is drawn at the
-// next frame.
+// next batch.
 void TerminalNote(TerminalView& view, const Screen& screen, const ConsoleChange& change);
-// The frame: the bytes that bring the terminal to `screen`, the cursor
+// The batch: the bytes that bring the terminal to `screen`, the cursor
 // placed where the model has it, the bells rung; empty when the terminal
 // already shows it all. The fewest bytes among drawing the differences,
 // scrolling first, and clearing first.
-std::string TerminalFrame(TerminalView& view, const Screen& screen);
-// The bytes of the end: the last frame, then the terminal's modes back
+std::string TerminalBatch(TerminalView& view, const Screen& screen);
+// The bytes of the end: the last batch, then the terminal's modes back
 // (autowrap, scroll region, attributes, cursor shown) with the cursor where
 // the model has it, then the trailer.
 std::string TerminalFinish(TerminalView& view, const Screen& screen, std::string_view trailer);
 // The bytes of a screen too small for the model: `notice` alone on a
-// cleared screen; the next frame draws every cell anew.
+// cleared screen; the next batch draws every cell anew.
 std::string TerminalNotice(TerminalView& view, std::string_view notice);
-// The bytes of a stop: the last frame and the terminal's modes back as at
-// the end; the next frame takes the screen again.
+// The bytes of a stop: the last batch and the terminal's modes back as at
+// the end; the next batch takes the screen again.
 std::string TerminalSuspend(TerminalView& view, const Screen& screen);
 
 constexpr std::string_view kTerminalBell = "\a";

@@ -1,4 +1,4 @@
-// The terminal backend's I/O: each frame of the renderer written to standard
+// The terminal backend's I/O: each batch of the renderer written to standard
 // output at once, keys read in raw mode through the key decoder, the
 // terminal's stop, continue and resize acted on, and the terminal restored
 // at the end or from a fatal signal.
@@ -133,7 +133,7 @@ class TerminalOutput : public ConsoleOutput {
 
   void Flush() override {
     ActOnTerminalSignals();
-    DrawFrame();
+    SendBatch();
   }
 
   void Sleep(int ms) override {
@@ -164,11 +164,11 @@ class TerminalOutput : public ConsoleOutput {
 
   bool BrokenOff() const override { return abandoned_; }
 
-  void DrawFrame() {
+  void SendBatch() {
     if (finished_) return;
     Prepare();
     hidden_ = hold_screens_ && TooSmall();
-    if (!hidden_) Send(TerminalFrame(view_, ConsoleScreen()));
+    if (!hidden_) Send(TerminalBatch(view_, ConsoleScreen()));
   }
 
   bool ScreenHidden() const override { return hidden_; }
@@ -254,7 +254,7 @@ void ActOnTerminalSignals() {
 // A wait woke for a terminal signal: a redraw must not wait for a key.
 void OnWake() {
   ActOnTerminalSignals();
-  if (g_output) g_output->DrawFrame();
+  if (g_output) g_output->SendBatch();
 }
 
 class TerminalInput : public KeyInput {

@@ -189,11 +189,11 @@ TEST(TerminalTmuxTest, ProbeScreensEqualTheModel) {
 
 // Keys typed while nothing reads them are echoed by the terminal where its
 // cursor stands; an Enter on the last row scrolls the real screen. The next
-// frame draws the screen whole again.
+// batch draws the screen whole again.
 TEST(TerminalTmuxTest, KeysEchoedWhileNoKeyIsReadLeaveTheScreenAsTheModel) {
   REQUIRE_TMUX();
   // Letters alone make no whole line, which the terminal would report as
-  // input waiting: the frame must not trust the cursor anyway.
+  // input waiting: the batch must not trust the cursor anyway.
   struct {
     const char* what;
     int row;  // where the cursor waits

@@ -1,6 +1,6 @@
 // The console backend on Windows: the screen model shown on the Windows
 // console, as UTF-16 through WriteConsoleW. Where the console acts on VT
-// sequences (ENABLE_VIRTUAL_TERMINAL_PROCESSING), each frame is the
+// sequences (ENABLE_VIRTUAL_TERMINAL_PROCESSING), each batch is the
 // renderer's (console/render.h); elsewhere the model's cells are written
 // whole with WriteConsoleOutputW. Keys come from ReadConsoleInputW's key
 // events (console/key_events.h); the console's modes are put back at every
@@ -156,7 +156,7 @@ class ConsoleWindowOutput : public ConsoleOutput {
   void DrawFrame() {
     if (finished_ || (hold_screens_ && TooSmall())) return;
     const Screen& screen = ConsoleScreen();
-    if (vt_) return WriteWide(Utf16(TerminalFrame(view_, screen)));
+    if (vt_) return WriteWide(Utf16(TerminalBatch(view_, screen)));
     RingBells();
     if (screen.taken) DrawCells(screen);
   }
@@ -195,7 +195,7 @@ class ConsoleWindowOutput : public ConsoleOutput {
     WriteWide(text);
   }
 
-  // The whole model at the window's top left, where the first frame of the
+  // The whole model at the window's top left, where the first batch of the
   // taken screen found it, and the cursor where the model has it.
   void DrawCells(const Screen& screen) {
     if (!cells_taken_) {

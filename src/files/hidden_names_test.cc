@@ -207,7 +207,7 @@ TEST(HiddenNamesTest, ReplacementsSweepWhereTheyPutHiddenNames) {
       f.Assign("MISC\\LOGON1.ASC");
       f.Create();
       f.WriteLine("new");
-      f.Close();
+      f.Commit();
       EXPECT_EQ(fault.Fired(), !c.unnamed);
     }
     EXPECT_EQ(ReadFileBytes("MISC/LOGON1.ASC"), "new\r\n");

@@ -61,7 +61,7 @@ TEST(FileLockTest, ABusyLockIsTriedAgain) {
   f.Assign("A.ASC");
   f.Create();
   f.Write("new");
-  f.Close();
+  f.Commit();
   EXPECT_TRUE(fault.Fired());
   EXPECT_GE(fault.Count(HostCall::kLock), 3);
   EXPECT_EQ(ReadFileBytes("B.ASC"), "new");

@@ -13,6 +13,15 @@
 
 struct WalkedPath;
 
+// A DOS name in a DOS directory. The "\" is always put between, so a
+// directory given with a trailing "\" doubles it, as the BBS tools do.
+inline std::string InDirectory(std::string_view dir, std::string_view name) {
+  std::string path(dir);
+  path += '\\';
+  path += name;
+  return path;
+}
+
 // A DOS-style path as text for the host, before any lookup: "\" becomes
 // "/", runs of separators count as one, a leading drive letter is dropped
 // (on Windows it stays, as does a UNC name). Each host's walk defines it.

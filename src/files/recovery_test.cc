@@ -79,7 +79,7 @@ void Rewrite(const std::string& content = kNew) {
   f.Assign("T.ASC");
   f.Create();
   f.Write(content);
-  f.Close();
+  f.Commit();
 }
 
 ino_t StatOfInode(const std::string& path) {

@@ -21,6 +21,7 @@
 #include "base/host.h"
 #include "base/signals.h"
 #include "files/files.h"
+#include "testing/file_tests.h"
 #include "testing/host_fault.h"
 #include "testing/support.h"
 
@@ -147,8 +148,8 @@ TEST(ReplacementTest, AFatalSignalInTheMiddleLeavesTheOldFilesAndNoTemporaryFile
         a.Write(std::string_view(a_text).substr(at, 1024));
         b.Write(std::string_view(b_text).substr(at, 1024));
       }
-      a.Close();
-      b.Close();
+      a.Commit();
+      b.Commit();
     });
     EXPECT_EQ(sig, c.sig);
     EXPECT_EQ(ListDir("."), (std::vector<std::string>{"A.ASC", "B.ASC"}));
@@ -175,11 +176,11 @@ TEST(ReplacementTest, EveryFailingProbeEndsCleanly) {
     f.Assign("LINK.ASC");
     f.Create();
     f.Write(fresh_link);
-    f.Close();
+    f.Commit();
     f.Assign("SUB\\NOTES.txt");
     f.Append();
     f.WriteLine("N");
-    f.Close();
+    f.Commit();
   };
   const std::string fresh_notes = "old notesN\r\n";
   const HostCall probes[] = {HostCall::kStat,    HostCall::kLstat,   HostCall::kReadlink,
@@ -263,7 +264,7 @@ TEST(ReplacementTest, TheFolderIsSyncedAfterEachCommit) {
       f.Assign("T.ASC");
       f.Create();
       f.Write("new");
-      f.Close();
+      f.Commit();
     });
     EXPECT_EQ(fault.Count(HostCall::kSyncDir), c.hard_linked && !c.code ? 3 : c.hard_linked ? 2 : 1);
     EXPECT_EQ(e.kind, c.code ? Ending::kRunError : Ending::kReturned) << e.detail;
@@ -274,6 +275,230 @@ TEST(ReplacementTest, TheFolderIsSyncedAfterEachCommit) {
     EXPECT_EQ(ReadFileBytes("T.ASC"), "new");
     EXPECT_EQ(TemporaryFilesIn("."), std::vector<std::string>{});
   }
+}
+
+}  // namespace
+
+// TextFile's whole-file replacement on a real file system: modes, links,
+// files written in place, the unnamed file, an end before the commit, and
+// every failing host call of a create.
+namespace {
+
+TEST(ReplacementTest, ReplacementKeepsModeAndOwnerAndGivesNewFilesTheUmask) {
+  ScratchDir dir;
+  WriteFileBytes("KEPT.ASC", "old");
+  chmod("KEPT.ASC", 0640);
+  bool root = RunningAsRoot();
+  if (root) {
+    ASSERT_EQ(chown("KEPT.ASC", 65534, 65534), 0);
+  }
+  ino_t before = StatOf("KEPT.ASC").st_ino;
+  WriteWhole("KEPT.ASC", "new");
+  struct stat st = StatOf("KEPT.ASC");
+  EXPECT_EQ(ReadFileBytes("KEPT.ASC"), "new");
+  EXPECT_NE(st.st_ino, before);  // replaced, not rewritten
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+  }
+
+  mode_t old_mask = umask(027);
+  WriteWhole("NEW.ASC", "fresh");
+  umask(old_mask);
+  EXPECT_EQ(StatOf("NEW.ASC").st_mode & 07777, 0640u);
+  EXPECT_EQ(ListDir("."), (std::vector<std::string>{"KEPT.ASC", "NEW.ASC"}));
+}
+
+TEST(ReplacementTest, SymlinkStaysALinkAndItsTargetIsReplaced) {
+  ScratchDir dir;
+  ASSERT_EQ(mkdir("real", 0755), 0);
+  WriteFileBytes("real/TARGET.ASC", "old");
+  ASSERT_EQ(symlink("real/TARGET.ASC", "LINK.ASC"), 0);
+  ASSERT_EQ(symlink("LINK.ASC", "LINK2.ASC"), 0);
+  ASSERT_EQ(symlink("real/NEW.ASC", "DANGLING.ASC"), 0);
+  WriteWhole("LINK2.ASC", "new");
+  WriteWhole("DANGLING.ASC", "created");
+  EXPECT_TRUE(S_ISLNK(StatOf("LINK.ASC").st_mode));
+  EXPECT_TRUE(S_ISLNK(StatOf("LINK2.ASC").st_mode));
+  EXPECT_TRUE(S_ISLNK(StatOf("DANGLING.ASC").st_mode));
+  EXPECT_EQ(ReadFileBytes("real/TARGET.ASC"), "new");
+  EXPECT_EQ(ReadFileBytes("real/NEW.ASC"), "created");
+  EXPECT_EQ(ListDir("real"), (std::vector<std::string>{"NEW.ASC", "TARGET.ASC"}));
+}
+
+TEST(ReplacementTest, HardLinkedFileIsWrittenInPlace) {
+  ScratchDir dir;
+  WriteFileBytes("A.ASC", "old");
+  ASSERT_EQ(link("A.ASC", "B.ASC"), 0);
+  ino_t before = StatOf("A.ASC").st_ino;
+  HostFault fault;
+  TextFile f;
+  f.Assign("A.ASC");
+  f.Create();
+  f.Write(ManyLines('h'));
+  // Gathered apart until the close, not held in memory.
+  EXPECT_GT(fault.Count(HostCall::kWrite), 0);
+  EXPECT_EQ(ReadFileBytes("A.ASC"), "old");
+  EXPECT_EQ(StatOf("A.ASC").st_size, 3);
+  f.Commit();
+  EXPECT_EQ(StatOf("A.ASC").st_ino, before);
+  EXPECT_EQ(StatOf("A.ASC").st_nlink, 2u);
+  EXPECT_EQ(ReadFileBytes("B.ASC"), ManyLines('h'));
+  EXPECT_EQ(ListDir("."), (std::vector<std::string>{"A.ASC", "B.ASC"}));
+}
+
+TEST(ReplacementTest, WithoutAWritableDirectoryOrTheOwnerTheFileIsWrittenInPlace) {
+  REQUIRE_ROOT();
+  ScratchDir dir;
+  ASSERT_EQ(mkdir("closed", 0755), 0);
+  WriteFileBytes("closed/IN.ASC", "old");
+  chmod("closed/IN.ASC", 0666);
+  WriteFileBytes("ROOTS.ASC", "old");  // in a writable folder, not ours
+  chmod("ROOTS.ASC", 0666);
+  WriteFileBytes("OURS.ASC", "old");
+  ASSERT_EQ(chown("OURS.ASC", 65534, 65534), 0);
+  ino_t in_closed = StatOf("closed/IN.ASC").st_ino;
+  ino_t roots = StatOf("ROOTS.ASC").st_ino;
+  ino_t ours = StatOf("OURS.ASC").st_ino;
+  int code = AsNobody([] {
+    WriteWhole("closed\\in.asc", ManyLines('c'));
+    WriteWhole("roots.asc", "replaced");
+    WriteWhole("ours.asc", "ours");
+  });
+  if (code == -1) GTEST_SKIP() << "cannot become nobody here";
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ReadFileBytes("closed/IN.ASC"), ManyLines('c'));
+  EXPECT_EQ(StatOf("closed/IN.ASC").st_ino, in_closed);
+  EXPECT_EQ(ReadFileBytes("ROOTS.ASC"), "replaced");
+  EXPECT_EQ(StatOf("ROOTS.ASC").st_ino, roots);
+  EXPECT_EQ(StatOf("ROOTS.ASC").st_uid, 0u);
+  EXPECT_EQ(ReadFileBytes("OURS.ASC"), "ours");
+  EXPECT_NE(StatOf("OURS.ASC").st_ino, ours);
+  EXPECT_EQ(StatOf("OURS.ASC").st_uid, 65534u);
+  EXPECT_EQ(ListDir("closed"), std::vector<std::string>{"IN.ASC"});
+  EXPECT_FALSE(HasTemporaryFile("."));
+}
+
+// The content streams to a file without a name; only where the file system
+// has no unnamed files (the seam says EOPNOTSUPP) to a hidden one that
+// tells this process and machine.
+TEST(ReplacementTest, TargetStaysUntilCloseAndWritesStreamToAnUnnamedOrHiddenFile) {
+  for (bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "hidden");
+    ScratchDir dir;
+    WriteFileBytes("LOGON1.ASC", "old");
+    HostFault fault;
+    if (!unnamed) fault.FailNth(HostCall::kOpen, 1, EOPNOTSUPP);
+    TextFile f;
+    f.Assign("LOGON1.ASC");
+    f.Create();
+    std::string text = ManyLines('s', 20000);  // about 1.3 MB
+    f.Write(text);
+    EXPECT_GT(fault.Count(HostCall::kWrite), 0);  // not held in memory
+    EXPECT_EQ(fault.Fired(), !unnamed);
+    EXPECT_EQ(ReadFileBytes("LOGON1.ASC"), "old");
+    std::vector<std::string> names = ListDir(".");
+    ASSERT_EQ(names.size(), unnamed ? 1u : 2u);
+    if (!unnamed) {
+      EXPECT_EQ(names[0].rfind(kTemporaryPrefix, 0), 0u);
+      EXPECT_EQ(names[0].find(".ASC"), std::string::npos);
+      HiddenNameOwner owner;
+      ASSERT_TRUE(ParseHiddenName(names[0], &owner)) << names[0];
+      EXPECT_EQ(owner.pid, getpid());
+      char host[256] = {};
+      gethostname(host, sizeof host - 1);
+      EXPECT_EQ(owner.host, host);
+    }
+    f.Commit();
+    EXPECT_EQ(ReadFileBytes("LOGON1.ASC"), text);
+    EXPECT_EQ(ListDir("."), std::vector<std::string>{"LOGON1.ASC"});
+  }
+}
+
+TEST(ReplacementTest, AnEndBeforeTheCloseLeavesTheTargetsAsTheyWere) {
+  ScratchDir dir;
+  for (const char* name : {"A.ASC", "A.ANS", "A.AVT", "A.CFG"}) WriteFileBytes(name, "old");
+  const std::vector<std::string> targets = {"A.ANS", "A.ASC", "A.AVT", "A.CFG"};
+
+  // Break while three files are being written: main removes them all.
+  TextFile asc, ans, avt;
+  Ending e = RunCommand([&] {
+    asc.Assign("A.ASC");
+    ans.Assign("A.ANS");
+    avt.Assign("A.AVT");
+    for (TextFile* f : {&asc, &ans, &avt}) {
+      f->Create();
+      f->WriteLine("new");
+    }
+    throw BreakEnd{};
+  });
+  EXPECT_EQ(e.kind, Ending::kBreak);
+  EXPECT_EQ(ListDir("."), targets);
+  EXPECT_FALSE(asc.IsOpen());
+
+  // The signal-safe form, for a hidden file.
+  {
+    HostFault fault;
+    fault.FailNth(HostCall::kOpen, 1, EOPNOTSUPP);
+    TextFile f;
+    f.Assign("A.CFG");
+    f.Create();
+    f.Write("new");
+    EXPECT_TRUE(HasTemporaryFile("."));
+    RemoveTemporaryFilesFromSignal();
+    EXPECT_EQ(ListDir("."), targets);
+  }
+
+  // Destroyed, or opened again, without a close.
+  {
+    TextFile f;
+    f.Assign("A.CFG");
+    f.Create();
+    f.Write("new");
+  }
+  EXPECT_EQ(ListDir("."), targets);
+  {
+    TextFile f;
+    f.Assign("A.CFG");
+    f.Create();
+    f.Write("new");
+    f.OpenRead();
+    EXPECT_EQ(ListDir("."), targets);
+    EXPECT_EQ(f.ReadWholeLine(), "old");
+  }
+  for (const std::string& name : targets) EXPECT_EQ(ReadFileBytes(name), "old") << name;
+}
+
+TEST(ReplacementTest, ManyFilesAtOnceAllReachTheirTargets) {
+  ScratchDir dir;
+  constexpr size_t kFiles = 24;
+  std::unique_ptr<TextFile[]> files(new TextFile[kFiles]);
+  for (size_t i = 0; i < kFiles; ++i) {
+    files[i].Assign("F" + std::to_string(i));
+    files[i].Create();
+    files[i].WriteInt(static_cast<int32_t>(i));
+  }
+  for (size_t i = 0; i < kFiles; ++i) files[i].Commit();
+  for (size_t i = 0; i < kFiles; ++i)
+    EXPECT_EQ(ReadFileBytes("F" + std::to_string(i)), std::to_string(i));
+  EXPECT_FALSE(HasTemporaryFile("."));
+}
+
+TEST(ReplacementTest, EveryFailingCallOfACreateLeavesTheOldFile) {
+  ScratchDir dir;
+  std::string text = ManyLines('n');
+  ExpectEveryFailureLeavesTheOldFile(
+      ManyLines('o', 10),
+      [&](TextFile& f) {
+        f.Assign("T.ASC");
+        f.Create();
+        for (size_t at = 0; at < text.size(); at += 500) f.Write(std::string_view(text).substr(at, 500));
+        f.WriteInt(-42);
+        f.WriteLineEnd();
+        f.Commit();
+      },
+      text + "-42\r\n");
 }
 
 }  // namespace

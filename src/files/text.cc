@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <vector>
 
 #include "base/host.h"
@@ -148,9 +147,7 @@ void TextFile::Write(std::string_view text, Where where) {
 }
 
 void TextFile::WriteInt(int32_t value, Where where) {
-  char text[16];
-  int n = std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
-  Write(std::string_view(text, static_cast<size_t>(n)), where);
+  Write(std::to_string(value), where);
 }
 
 void TextFile::WriteLineEnd(Where where) { Write("\r\n", where); }
@@ -161,16 +158,17 @@ void TextFile::WriteLine(std::string_view text, Where where) {
 }
 
 void TextFile::Close(Where where) {
-  Labelled(label_, [&] { CloseUnlabelled(where); });
-}
-
-void TextFile::CloseUnlabelled(Where where) {
-  if (reader_) {
+  Labelled(label_, [&] {
+    if (!reader_) RunErrorOn(kFileNotOpen, name_, "file not open", where);
     std::unique_ptr<TextReader> reader = std::move(reader_);
     reader->Close(where);
-    return;
-  }
-  if (!writer_ || !writer_->Active()) RunErrorOn(kFileNotOpen, name_, "file not open", where);
-  std::unique_ptr<Replacement> writer = std::move(writer_);
-  writer->Commit(where);
+  });
+}
+
+void TextFile::Commit(Where where) {
+  Labelled(label_, [&] {
+    if (!writer_ || !writer_->Active()) RunErrorOn(kFileNotOpen, name_, "file not open", where);
+    std::unique_ptr<Replacement> writer = std::move(writer_);
+    writer->Commit(where);
+  });
 }

@@ -33,10 +33,10 @@ class TextFile {
   // The same, for a file any editor may have saved (LineEnds::kAnyEditor).
   void OpenReadAnyLineEnds(Where where = Where::current());
   // Create for writing; runs every check of the replacement now. The old
-  // file stays as it was until Close.
+  // file stays as it was until Commit.
   void Create(Where where = Where::current());
   // Open an existing file for writing at its end, after cutting it at the
-  // first 1A among its last 128 bytes. Committed at Close, as Create.
+  // first 1A among its last 128 bytes. Committed by Commit, as Create.
   void Append(Where where = Where::current());
 
   // Bytes up to the next CR, at most 255; stops in front of 1A or the end.
@@ -61,8 +61,10 @@ class TextFile {
   void WriteLineEnd(Where where = Where::current());
   void WriteLine(std::string_view text, Where where = Where::current());
 
-  // For a file being written: flushes, syncs and replaces the target.
+  // For a file open for reading.
   void Close(Where where = Where::current());
+  // For a file being written: flushes, syncs and replaces the target.
+  void Commit(Where where = Where::current());
 
   // For tests only, so defined in the testing library.
   const std::string& Name() const;  // as assigned
@@ -70,7 +72,6 @@ class TextFile {
 
  private:
   void BeginRead(LineEnds ends, Where where);
-  void CloseUnlabelled(Where where);
   void BeginWrite(bool must_exist, Where where);
   TextReader& Reading(Where where);
   Replacement& Writing(Where where);

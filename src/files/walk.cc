@@ -16,24 +16,24 @@
 
 namespace {
 
-struct Part {
+struct Component {
   std::string name;
   bool given;  // from the path itself, not from a link's target
 };
 
 // A trailing "/" asks that the last component be a folder: a final "."
 // that is not given stands for it.
-std::deque<Part> Split(std::string_view path, bool given) {
-  std::deque<Part> parts;
+std::deque<Component> Split(std::string_view path, bool given) {
+  std::deque<Component> components;
   size_t i = 0;
   while (i < path.size()) {
     size_t slash = path.find('/', i);
     if (slash == std::string_view::npos) slash = path.size();
-    if (slash > i) parts.push_back({std::string(path.substr(i, slash - i)), given});
+    if (slash > i) components.push_back({std::string(path.substr(i, slash - i)), given});
     i = slash + 1;
   }
-  if (!parts.empty() && path.back() == '/') parts.push_back({".", false});
-  return parts;
+  if (!components.empty() && path.back() == '/') components.push_back({".", false});
+  return components;
 }
 
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
@@ -79,11 +79,11 @@ int OpenFolder(int dir, const std::string& name) {
   return HostOpenAt(dir, name, O_PATH | O_DIRECTORY | O_NOFOLLOW);
 }
 
-// One walk: the parts still to go, the folder reached and its path.
+// One walk: the components still to go, the folder reached and its path.
 class Walker {
  public:
   Walker(std::string_view path, WalkRules rules, WalkedPath& out)
-      : rules_(rules), w_(out), parts_(Split(path, true)) {
+      : rules_(rules), w_(out), components_(Split(path, true)) {
     w_.dir.fd = AT_FDCWD;
     if (!path.empty() && path[0] == '/') where_ = w_.text = "/";
   }
@@ -92,10 +92,10 @@ class Walker {
     if (path.empty()) return Stop(ENOENT, nullptr);
     if (path[0] == '/' && !Enter(OpenFolder(AT_FDCWD, "/"), nullptr)) return;
     int links = 0;
-    while (!parts_.empty()) {
-      Part p = std::move(parts_.front());
-      parts_.pop_front();
-      const bool last = parts_.empty();
+    while (!components_.empty()) {
+      Component p = std::move(components_.front());
+      components_.pop_front();
+      const bool last = components_.empty();
       if (p.name == "." || p.name == "..") {
         if (p.name == ".." && !Enter(OpenFolder(w_.dir.fd, ".."), &p)) return;
         if (p.name == "..") where_ += "../";
@@ -117,7 +117,7 @@ class Walker {
       }
       if (S_ISLNK(st.st_mode)) {
         if (!Follow(p, st, ++links)) return;
-        if (last && parts_.empty()) NameTheFolder();  // a link to "/"
+        if (last && components_.empty()) NameTheFolder();  // a link to "/"
         continue;
       }
       if (last) {
@@ -141,27 +141,27 @@ class Walker {
   }
 
  private:
-  void AddText(const Part& p) {
+  void AddText(const Component& p) {
     if (!p.given) return;
     if (!w_.text.empty() && w_.text.back() != '/') w_.text += '/';
     w_.text += p.name;
   }
 
-  // Ends the walk at `at`: it and every part after it complete both paths.
-  void Stop(int err, const Part* at) {
+  // Ends the walk at `at`: it and every component after it complete both paths.
+  void Stop(int err, const Component* at) {
     w_.err = err;
     std::string rest;
-    auto add = [&](const Part& p) {
+    auto add = [&](const Component& p) {
       AddText(p);
       if (p.given || p.name != ".") rest += (rest.empty() ? "" : "/") + p.name;
     };
     if (at) add(*at);
-    for (const Part& p : parts_) add(p);
+    for (const Component& p : components_) add(p);
     w_.target = where_ + rest;
   }
 
   // The folder is now `fd`; false when it could not be opened.
-  bool Enter(int fd, const Part* at) {
+  bool Enter(int fd, const Component* at) {
     if (fd < 0) {
       Stop(errno, at);
       return false;
@@ -184,7 +184,7 @@ class Walker {
 
   // The status of `p` in the folder, matching its case where it is
   // missing: 0 or the errno; -1 when the walk has stopped.
-  int Look(Part& p, struct stat* st) {
+  int Look(Component& p, struct stat* st) {
     int err = HostStatAt(w_.dir.fd, p.name, st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
     if (err != ENOENT || !p.given || !rules_.match_case) return err;
     std::string found;
@@ -199,7 +199,7 @@ class Walker {
   }
 
   // Puts the target of the link `p` in its place, if the rule allows it.
-  bool Follow(const Part& p, const struct stat& st, int links) {
+  bool Follow(const Component& p, const struct stat& st, int links) {
     struct stat folder;
     if (HostStatAt(w_.dir.fd, "", &folder, AT_EMPTY_PATH) != 0) {
       Stop(errno, &p);
@@ -218,8 +218,8 @@ class Walker {
       return false;
     }
     AddText(p);
-    std::deque<Part> more = Split(to, false);
-    parts_.insert(parts_.begin(), more.begin(), more.end());
+    std::deque<Component> more = Split(to, false);
+    components_.insert(components_.begin(), more.begin(), more.end());
     if (to[0] == '/') {
       if (!Enter(OpenFolder(AT_FDCWD, "/"), nullptr)) return false;
       where_ = "/";
@@ -231,7 +231,7 @@ class Walker {
 
   WalkRules rules_;
   WalkedPath& w_;
-  std::deque<Part> parts_;
+  std::deque<Component> components_;
   std::string where_;  // the folder reached, links replaced; ends in "/" unless empty
 };
 

@@ -3,7 +3,6 @@
 #include "preview/preview.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -38,7 +37,7 @@ std::vector<std::string> BulletinNames(const PreviewRequest& r) {
 // Break (Ctrl-C, SIGTERM, SIGHUP) ends the preview as it ends every
 // command, with nothing drawn on the console; a page not yet replaced
 // stays as it was.
-void CheckBreak() {
+void StopIfBroken() {
   if (BreakPending()) throw BreakEnd{};
 }
 
@@ -61,13 +60,11 @@ void WriteOutput(std::string_view bytes) {
   if (err == EPIPE) EndProcess(0);
   // Not a file: no folder goes before its name.
   if (err != 0) RunError(CodeForErrno(err, ""), std::string("standard output: ") + std::strerror(err));
-  CheckBreak();
+  StopIfBroken();
 }
 
 std::string NarrowTerminalNote(int columns) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "rororido: this terminal is %d columns wide: rows of 80 wrap here\n", columns);
-  return buf;
+  return "rororido: this terminal is " + std::to_string(columns) + " columns wide: rows of 80 wrap here\n";
 }
 
 // Colour where the console would send it: a terminal whose description has
@@ -102,8 +99,8 @@ void RunPreview(const std::vector<std::string>& args) {
     }
     // The program's own bulletins, or the file named.
     page.Write(HtmlPage(shown, r.path.empty() ? "Last callers" : ShownName(shown[0])));
-    CheckBreak();
-    page.Close();
+    StopIfBroken();
+    page.Commit();
     EndProcess(0);
   }
   bool terminal = StandardOutputIsTerminal();

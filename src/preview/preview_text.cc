@@ -2,7 +2,6 @@
 // and what the preview says about them.
 #include "preview/preview_text.h"
 
-#include <cstdio>
 
 #include "base/run_error.h"
 #include "base/utf8.h"
@@ -13,12 +12,10 @@ namespace {
 std::string Sgr(const CallerCell& c) {
   int fg = (c.fg < 8 ? 30 : 90) + kAnsiOrder[c.fg & 7];
   int bg = 40 + kAnsiOrder[c.bg & 7];
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "\x1b[0;%s%d;%dm", c.blink ? "5;" : "", fg, bg);
-  return buf;
+  return std::string("\x1b[0;") + (c.blink ? "5;" : "") + std::to_string(fg) + ";" + std::to_string(bg) + "m";
 }
 
-std::string Named(const ShownBulletin& b, const char* text) {
+std::string Named(const ShownBulletin& b, const std::string& text) {
   return "rororido: " + EscapeForLog(b.name) + ": " + text + "\n";
 }
 
@@ -75,19 +72,18 @@ std::string PreviewHeading(std::string_view name, bool first) {
 std::vector<std::string> RowWarnings(const ShownBulletin& bulletin) {
   const CallerScreen& s = bulletin.screen;
   std::vector<std::string> out;
-  char buf[96];
   auto w = s.wrapped.begin();
   auto d = s.doubled.begin();
   while (w != s.wrapped.end() || d != s.doubled.end()) {
     if (d == s.doubled.end() || (w != s.wrapped.end() && w->row <= *d)) {
-      std::snprintf(buf, sizeof buf, "row %ld is %ld columns wide and wraps", w->row, w->width);
+      out.push_back(bulletin.name + ": row " + std::to_string(w->row) + " is " + std::to_string(w->width) +
+                    " columns wide and wraps");
       ++w;
     } else {
-      std::snprintf(buf, sizeof buf, "row %ld is %d columns wide and its line end adds an empty row", *d,
-                    kCallerColumns);
+      out.push_back(bulletin.name + ": row " + std::to_string(*d) + " is " + std::to_string(kCallerColumns) +
+                    " columns wide and its line end adds an empty row");
       ++d;
     }
-    out.push_back(bulletin.name + ": " + buf);
   }
   return out;
 }
@@ -100,8 +96,7 @@ std::string WrapWarnings(const ShownBulletin& bulletin) {
 
 std::string LeftOutNote(const ShownBulletin& bulletin) {
   if (bulletin.screen.dropped == 0) return "";
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "the first %ld rows are left out (the preview keeps the last %zu)",
-                bulletin.screen.dropped, kCallerRowsKept);
-  return Named(bulletin, buf);
+  return Named(bulletin, "the first " + std::to_string(bulletin.screen.dropped) +
+                            " rows are left out (the preview keeps the last " + std::to_string(kCallerRowsKept) +
+                            ")");
 }

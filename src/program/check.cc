@@ -43,6 +43,14 @@ bool Step(CheckReport& report, std::string_view what, const std::function<void()
   return false;
 }
 
+// What the check's judgements share beside the run's own state: what each
+// target is, and the size of each bulletin rendered (-1: not rendered).
+struct CheckWalk {
+  RunState run;
+  std::optional<ReplacementTarget> targets[std::size(kBulletinForms)];
+  int64_t sizes[std::size(kBulletinForms)] = {-1, -1, -1};
+};
+
 std::string Records(int64_t bytes, size_t record_size) {
   int64_t count = bytes / static_cast<int64_t>(record_size);
   std::string text = std::to_string(count) + (count == 1 ? " record" : " records") + " of " +
@@ -93,7 +101,7 @@ std::string HowReplaced(const ReplacementTarget& target, bool by_saves = false) 
 
 // The settings file: there, readable and of this layout, or the finding
 // that stops the check.
-bool CheckSettingsFile(CheckReport& report) {
+bool JudgeSettingsFile(CheckReport& report, CheckWalk&) {
   std::string why;
   bool readable = false;
   if (!Step(report, "read ", [&] {
@@ -140,14 +148,14 @@ void InformSpelling(CheckReport& report, const Settings& s, int line,
   }
   if (differ.empty()) return;
   Inform(report, "spelled otherwise on disk: " + SettingLabel(line) + " \"" +
-                     s.*kSettingFields[line - 1] + "\": " + differ +
+                     s.*SettingOfLine(line).field + "\": " + differ +
                      "; a systemd unit's ReadWritePaths= and PathChanged= need the spelling on disk");
 }
 
 // The three bulletins: every check the run makes before it writes, and
 // what each target is, for the room its replacement needs.
-void CheckTargets(CheckReport& report, const Settings& s,
-                  std::optional<ReplacementTarget> (&targets)[std::size(kBulletinForms)]) {
+bool JudgeTargets(CheckReport& report, CheckWalk& walk) {
+  const Settings& s = walk.run.settings;
   const std::string label = SettingLabel(kBulletinNameLine);
   std::vector<std::string> names;
   for (size_t i = 0; i < std::size(kBulletinForms); ++i) {
@@ -159,9 +167,10 @@ void CheckTargets(CheckReport& report, const Settings& s,
       continue;
     Inform(report, "write " + label + ": " + ShownPath(target.path) + ": " +
                        (target.exists ? "there; " + HowReplaced(target) : "not there yet; a run creates it"));
-    targets[i] = target;
+    walk.targets[i] = target;
   }
   InformSpelling(report, s, kBulletinNameLine, names);
+  return true;
 }
 
 bool IsColourText(const std::string& value) {
@@ -175,13 +184,15 @@ bool HasControlByte(const std::string& value) {
   return false;
 }
 
-// The settings' values that the run takes as they are.
-void CheckValues(CheckReport& report, const RunState& run) {
+// The settings' values that the run takes as they are, as far as they
+// were read.
+bool JudgeValues(CheckReport& report, CheckWalk& walk) {
+  const RunState& run = walk.run;
   const Settings& s = run.settings;
-  for (int line : {3, 4, 5, 6, 7, 9, 10}) {
-    const std::string& value = s.*kSettingFields[line - 1];
-    if (!IsColourText(value))
-      Find(report, SettingLabel(line) + ": \"" + value +
+  for (const SettingRow& row : kSettingRows) {
+    const std::string& value = s.*row.field;
+    if (row.kind == SettingKind::kColour && !IsColourText(value))
+      Find(report, SettingLabel(row.line) + ": \"" + value +
                        "\" is not two digits: the colour bulletins would show it as text");
   }
   size_t base = s.BulletinName.find_last_of("\\/");
@@ -190,17 +201,19 @@ void CheckValues(CheckReport& report, const RunState& run) {
     Find(report, SettingLabel(kBulletinNameLine) + ": \"" + s.BulletinName +
                      "\" has an extension: a run would write " +
                      s.BulletinName.substr(base) + ".ANS and its kin");
-  for (int line : {kDataDirLine, kBulletinNameLine, kMailerDirLine}) {
-    const std::string& value = s.*kSettingFields[line - 1];
-    if (line == kMailerDirLine && !run.MailLinesWanted) continue;
+  for (const SettingRow& row : kSettingRows) {
+    const std::string& value = s.*row.field;
+    if (row.kind != SettingKind::kPath || (row.line == kMailerDirLine && !run.MailLinesWanted)) continue;
     if (HasControlByte(value))
-      Find(report, SettingLabel(line) + ": \"" + value + "\" holds a control byte");
+      Find(report, SettingLabel(row.line) + ": \"" + value + "\" holds a control byte");
   }
+  return true;
 }
 
 // CallerCount against the callers of an early-layout LASTON.DAT, whose
 // records K down to 0 must all be there.
-bool CheckCallerCount(CheckReport& report, const RunState& run) {
+bool JudgeCallerCount(CheckReport& report, CheckWalk& walk) {
+  const RunState& run = walk.run;
   if (run.layouts.laston.layout != RecordLayout::k1993) return true;
   int64_t callers = run.laston_bytes / static_cast<int64_t>(kLastOnSize);
   if (run.CallerCount >= 0 && run.CallerCount < callers) return true;
@@ -211,20 +224,14 @@ bool CheckCallerCount(CheckReport& report, const RunState& run) {
   return false;
 }
 
-// Each bulletin as the run would write it, rendered as a caller's screen;
-// the preview's warnings are findings. Gives each bulletin's size, -1 for
-// one not written.
-void CheckRows(CheckReport& report, RunState& run, int64_t (&sizes)[std::size(kBulletinForms)]) {
-  for (size_t i = 0; i < std::size(kBulletinForms); ++i) {
-    const BulletinForm& form = kBulletinForms[i];
-    std::string body;
-    BulletinOut out{.text = &body};
-    if (!Step(report, "", [&] { WriteBulletin(run, form, out); })) return;
-    sizes[i] = static_cast<int64_t>(body.size());
-    ShownBulletin shown{run.settings.BulletinName + form.extension,
-                        RenderBulletin(body, IsAvatarName(form.extension))};
-    for (std::string& warning : RowWarnings(shown)) Find(report, std::move(warning));
-  }
+// A bulletin as the run would write it, rendered as a caller's screen;
+// the preview's warnings are findings.
+void JudgeBulletin(CheckReport& report, CheckWalk& walk, size_t which, const std::string& body) {
+  const BulletinForm& form = kBulletinForms[which];
+  walk.sizes[which] = static_cast<int64_t>(body.size());
+  ShownBulletin shown{walk.run.settings.BulletinName + form.extension,
+                      RenderBulletin(body, IsAvatarName(form.extension))};
+  for (std::string& warning : RowWarnings(shown)) Find(report, std::move(warning));
 }
 
 // What a check found on its own, to be told in its place.
@@ -237,8 +244,10 @@ void Tell(CheckReport& report, const CheckReport& part) {
 // keeps a run from opening it), then how their layouts are told; and
 // where RORORIDO_RECORDS asks for a layout that a file's size or records
 // say it does not hold, or neither file tells its own, that finding. True
-// when both can be opened: they are then open as the run opens them.
-bool CheckBbsFiles(CheckReport& report, RunState& run, RecordsChoice records) {
+// when both can be opened.
+bool JudgeBbsFiles(CheckReport& report, CheckWalk& walk) {
+  const RunState& run = walk.run;
+  const RecordsChoice records = run.records;
   const std::string label = SettingLabel(kDataDirLine);
   struct Probe {
     BbsFile which;
@@ -295,25 +304,20 @@ bool CheckBbsFiles(CheckReport& report, RunState& run, RecordsChoice records) {
     Find(report, NeitherToldNote(laston.bytes, history.bytes) +
                      ", or RORORIDO_RECORDS=1993 for the early ones; until then every run says "
                      "so on standard error");
-  return Step(report, "read ", [&] {
-    OpenBbsFiles(run, records);
-    TakeNotes(false);  // the check has told the layouts itself
-  });
+  return true;
 }
 
-// Lines 3 to 14 of the settings, as the run reads them; a bad number on
-// line 11 names CallerCount, as every other setting is named.
-bool CheckRemainingSettings(CheckReport& report, RunState& run) {
-  return Step(report, "read ", [&] {
-    try {
-      ReadRemainingSettings(run);
-    } catch (RunErrorEnd& e) {
-      if (e.code == kBadNumber)
-        e.detail += "; " + SettingLabel(kCallerCountLine) +
-                    " must be a number: a run would fail with error 106";
-      throw;
-    }
-  });
+// The check has told the layouts itself.
+bool ForgetNotes(CheckReport&, CheckWalk&) {
+  TakeNotes(false);
+  return true;
+}
+
+// A bad number on line 11 names CallerCount, as every other setting is
+// named.
+void ExplainBadNumber(RunErrorEnd& e) {
+  if (e.code == kBadNumber)
+    e.detail += "; " + SettingLabel(kCallerCountLine) + " must be a number: a run would fail with error 106";
 }
 
 // The BBS's own codes in a text a caller chose: "|" and two digits, "@"
@@ -344,32 +348,45 @@ void FindCodes(CheckReport& report, int64_t record, const char* field, std::stri
 }
 
 // Every caller the rows show, with the names and places that hold codes.
-void CheckCallerTexts(CheckReport& report, RunState& run) {
+bool JudgeCallerTexts(CheckReport& report, CheckWalk& walk) {
   std::vector<LastOnRecord> callers;
   std::vector<int64_t> records;
   Step(report, "read ", [&] {
-    if (run.layouts.laston.layout == RecordLayout::k120) {
-      ReadNewestCallers(run.laston, run.laston_bytes, run.CallerCount, callers, {}, &records);
-      return;
-    }
-    for (int16_t i = run.CallerCount;; --i) {
-      callers.emplace_back();
-      records.push_back(i);
-      ReadLastOn(run.laston, RecordLayout::k1993, run.CallerCount, i, callers.back());
-      if (i == 0) break;
+    CallerSource& source = *walk.run.callers;
+    source.Begin();
+    while (const LastOnRecord* caller = source.Next()) {
+      callers.push_back(*caller);
+      records.push_back(source.Record());
     }
   });
-  for (size_t i = 0; i < callers.size() && i < records.size(); ++i) {
+  for (size_t i = 0; i < callers.size(); ++i) {
     FindCodes(report, records[i], "name", callers[i].name);
     FindCodes(report, records[i], "place", callers[i].city);
   }
+  return true;
+}
+
+// LASTCALL.FD, when mail lines are wanted: there, and how it is spelled.
+bool JudgeMailFile(CheckReport& report, CheckWalk& walk) {
+  RunState& run = walk.run;
+  if (!run.MailLinesWanted) return true;
+  int64_t bytes = 0;
+  bool mail = Step(report, "read ", [&] {
+    run.lastcall.Open(kLastCallSize);
+    bytes = run.lastcall.SizeInBytes();
+    run.lastcall.Close();
+  });
+  if (mail)
+    InformRead(report, SettingLabel(kMailerDirLine), run.LastCallPath, "there, " + Records(bytes, kLastCallSize));
+  InformSpelling(report, run.settings, kMailerDirLine, {run.LastCallPath});
+  return mail;
 }
 
 // Room for each new bulletin where its replacement writes, in the order
 // the run writes them: the first that would not fit is the run's 101.
-void CheckRoom(CheckReport& report,
-               const std::optional<ReplacementTarget> (&targets)[std::size(kBulletinForms)],
-               const int64_t (&sizes)[std::size(kBulletinForms)]) {
+bool JudgeRoom(CheckReport& report, CheckWalk& walk) {
+  const auto& targets = walk.targets;
+  const auto& sizes = walk.sizes;
   for (size_t i = 0; i < std::size(kBulletinForms); ++i) {
     if (!targets[i] || sizes[i] < 0) continue;
     std::optional<RoomShortfall> shortfall = FindRoomShortfall(RoomToReplace(*targets[i], sizes[i]));
@@ -382,51 +399,121 @@ void CheckRoom(CheckReport& report,
                           ? "its file system has " + std::to_string(shortfall->room) + " free"
                           : shortfall->limit + " leaves " + std::to_string(shortfall->room)) +
                      ": a run would fail with error 101");
-    return;
+    return false;
+  }
+  return true;
+}
+
+// The report's parts in the order it tells them, whatever the order of the
+// steps that find their lines: the settings first, then what is written,
+// then what is read.
+enum ReportPart { kSettingsPart, kTargetsPart, kBbsPart, kMailPart, kCallersPart, kBulletinsPart, kParts };
+
+// How the check tells a step: where its lines go, what leads a failure of
+// the step itself, and what a run would do with that failure.
+struct StepTelling {
+  RunStepId step;
+  ReportPart part;
+  const char* lead;
+  void (*explain)(RunErrorEnd& failure) = nullptr;
+  // For the step taken once for each form: each bulletin, as rendered.
+  void (*judge_bulletin)(CheckReport&, CheckWalk&, size_t form, const std::string& body) = nullptr;
+};
+
+constexpr StepTelling kTellings[] = {
+    {RunStepId::kOpenSettings, kSettingsPart, "read "},
+    {RunStepId::kCreateTargets, kTargetsPart, ""},
+    {RunStepId::kOpenBbsFiles, kBbsPart, "read "},
+    {RunStepId::kReadToday, kBbsPart, "read "},
+    {RunStepId::kReadRemainingSettings, kSettingsPart, "read ", ExplainBadNumber},
+    {RunStepId::kPrepareMailFile, kMailPart, "read "},
+    {RunStepId::kReadCallers, kCallersPart, "read "},
+    {RunStepId::kWriteForms, kBulletinsPart, "", nullptr, JudgeBulletin},
+};
+
+// A judgement of the check, hung on the step it judges: before the step
+// (false keeps the step from being taken: a run would fail there), or once
+// it is taken (false: a run would fail at the step all the same). Each
+// step's judgements run in this order.
+enum When { kBefore, kAfter };
+struct Judgement {
+  RunStepId step;
+  When when;
+  ReportPart part;
+  bool (*judge)(CheckReport& report, CheckWalk& walk);
+};
+
+constexpr Judgement kJudgements[] = {
+    {RunStepId::kOpenSettings, kBefore, kSettingsPart, JudgeSettingsFile},
+    {RunStepId::kCreateTargets, kBefore, kTargetsPart, JudgeTargets},
+    {RunStepId::kOpenBbsFiles, kBefore, kBbsPart, JudgeBbsFiles},
+    {RunStepId::kOpenBbsFiles, kAfter, kBbsPart, ForgetNotes},
+    // The values next to their file's lines, though the run reads them
+    // after the BBS files: what is wrong with them has nothing to do with
+    // those. Lines 3 to 10 come before the number: judged even when it
+    // fails.
+    {RunStepId::kPrepareMailFile, kAfter, kSettingsPart, JudgeValues},
+    {RunStepId::kPrepareMailFile, kAfter, kMailPart, JudgeMailFile},
+    // LASTON.DAT's size is known: CallerCount is judged once it is read.
+    {RunStepId::kReadCallers, kBefore, kCallersPart, JudgeCallerCount},
+    {RunStepId::kReadCallers, kAfter, kCallersPart, JudgeCallerTexts},
+    // The bulletins as far as they were rendered.
+    {RunStepId::kWriteForms, kAfter, kBulletinsPart, JudgeRoom},
+};
+
+const StepTelling& TellingOf(RunStepId id) {
+  for (const StepTelling& telling : kTellings)
+    if (telling.step == id) return telling;
+  return kTellings[0];
+}
+
+// Every judgement of the step at `when`, each into its part; false when
+// any says a run would fail.
+bool Judge(RunStepId step, When when, CheckReport (&parts)[kParts], CheckWalk& walk) {
+  bool sound = true;
+  for (const Judgement& j : kJudgements)
+    if (j.step == step && j.when == when) sound = j.judge(parts[j.part], walk) && sound;
+  return sound;
+}
+
+// Each form rendered in memory, in the run's order, until one fails.
+void RenderEachForm(const RunStep& step, const StepTelling& telling, CheckReport& part, CheckWalk& walk) {
+  for (size_t i = 0; i < std::size(kBulletinForms); ++i) {
+    std::string body;
+    BulletinOut out{.text = &body};
+    if (!Step(part, telling.lead, [&] { step.write(walk.run, kBulletinForms[i], out); })) return;
+    telling.judge_bulletin(part, walk, i, body);
   }
 }
 
-// The run's road up to its writers, each step checked; false where the
-// run would fail, so that the rest is not judged on a half-read run.
-bool CheckRun(CheckReport& report, RunState& run, RecordsChoice records,
-              std::optional<ReplacementTarget> (&targets)[std::size(kBulletinForms)]) {
-  Settings& s = run.settings;
-  if (!Step(report, "read ", [&] {
-        OpenSettingsFile(run.settings_file);
-        ReadSettingLines(run.settings_file, 1, 2, s);
-      }))
-    return false;
-  // The rest of the settings next to their file, though the run reads them
-  // after the BBS files: what is wrong with them has nothing to do with
-  // those. Lines 3 to 10 come before the number: judged even when it fails.
-  bool settings = CheckRemainingSettings(report, run);
-  PrepareMailFile(run);
-  CheckValues(report, run);
-  CheckTargets(report, s, targets);
-  bool bbs = CheckBbsFiles(report, run, records);
-  // LASTON.DAT's size is known: CallerCount is judged once it is read.
-  const bool count_judged = bbs;
-  bbs = bbs && Step(report, "read ", [&] {
-          run.today = ReadTodayHistory(run.history, run.layouts.history.layout);
-        });
-  if (run.MailLinesWanted) {
-    int64_t bytes = 0;
-    bool mail = Step(report, "read ", [&] {
-      run.lastcall.Open(kLastCallSize);
-      bytes = run.lastcall.SizeInBytes();
-      run.lastcall.Close();
-    });
-    if (mail)
-      InformRead(report, SettingLabel(kMailerDirLine), run.LastCallPath,
-                 "there, " + Records(bytes, kLastCallSize));
-    InformSpelling(report, s, kMailerDirLine, {run.LastCallPath});
-    bbs = bbs && mail;
+// The run's road, each step judged and, but for the one that creates the
+// bulletins, taken as the run takes it: a step whose needs failed is not
+// taken, so that nothing is judged on a half-read run. Each failure is a
+// finding.
+void WalkRoad(CheckReport& report, CheckWalk& walk) {
+  CheckReport parts[kParts];
+  unsigned sound = 0;
+  for (const RunStep& step : kRunSteps) {
+    const StepTelling& telling = TellingOf(step.id);
+    CheckReport& part = parts[telling.part];
+    if ((sound & step.needs) != step.needs || !Judge(step.id, kBefore, parts, walk)) continue;
+    // A step taken for each form is judged after, however far its forms got.
+    bool taken = true;
+    if (step.write) {
+      RenderEachForm(step, telling, part, walk);
+    } else if (!step.creates) {
+      taken = Step(part, telling.lead, [&] {
+        try {
+          step.take(walk.run);
+        } catch (RunErrorEnd& e) {
+          if (telling.explain) telling.explain(e);
+          throw;
+        }
+      });
+    }
+    if (taken && Judge(step.id, kAfter, parts, walk)) sound |= StepBit(step.id);
   }
-  bool count = !(count_judged && settings) || CheckCallerCount(report, run);
-  bool callers = !(count_judged && settings) ||
-                 Step(report, "read ", [&] { ReadCallers(run); });
-  if (count_judged && settings && count && callers) CheckCallerTexts(report, run);
-  return bbs && settings && count && callers;
+  for (const CheckReport& part : parts) Tell(report, part);
 }
 
 }  // namespace
@@ -495,15 +582,10 @@ int RunCheck(const std::vector<std::string>& args) {
   }
   CheckReport report;
   try {
-    RecordsChoice records = RecordsChoice::kAuto;
-    Step(report, "", [&] { records = RecordsChoiceFromEnvironment(); });
-    RunState run;
-    std::optional<ReplacementTarget> targets[std::size(kBulletinForms)];
-    int64_t sizes[std::size(kBulletinForms)] = {-1, -1, -1};
-    if (CheckSettingsFile(report) && CheckRun(report, run, records, targets)) {
-      CheckRows(report, run, sizes);
-      CheckRoom(report, targets, sizes);
-    }
+    CheckWalk walk;
+    RunState& run = walk.run;
+    Step(report, "", [&] { run.records = RecordsChoiceFromEnvironment(); });
+    WalkRoad(report, walk);
     // Beside every file the program writes: the settings and the bulletins.
     FindUnfinishedWrites(report, std::string(kSettingsFileName));
     FindUnfinishedWrites(report, run.settings.BulletinName + kBulletinForms[0].extension);

@@ -1,81 +1,30 @@
-// The entry point: chooses the command from the first argument and is the
-// one place that ends the process.
-#include <cstdio>
-#include <optional>
+// The entry point: the command chosen from the first argument, given what
+// it needs, and the one place that ends the process.
 #include <string>
 #include <vector>
 
-#include "base/maker.h"
-#include "base/run_error.h"
 #include "base/signals.h"
-#include "bulletin/records_choice.h"
-#include "bulletin/run.h"
 #include "console/console.h"
 #include "files/files.h"
-#include "preview/preview.h"
-#include "program/check.h"
+#include "program/commands.h"
 #include "program/ending.h"
 #include "program/usage.h"
-#include "settings/converter.h"
-#include "settings/editor.h"
-#include "settings/settings_file.h"
-
-namespace {
-
-void ShowMissingSettings() {
-  ClearScreen();
-  Beep();
-  SetColor(7);
-  Write("File Not Found: ");
-  SetColor(140);
-  Write(kSettingsFileName);
-  Beep();
-  Wait(5000);
-  LineEnd();
-  SetColor(15);
-  WriteLine("Type 'RORORIDO /C' at DOS prompt.");
-  LineEnd();
-}
-
-[[noreturn]] void Dispatch(const std::string& command) {
-  // Every command from here on writes files.
-  AllowRepairs();
-  if (command == "/C" || command == "/c") {
-    ConsoleForScreens("/C");
-    ConfigureSettings();
-  }
-  if (command == "/U" || command == "/u") {
-    ConsoleForScreens("/U");
-    UpdateSettings();
-  }
-  // Before the probe below, which opens the settings file.
-  RecordsChoice records = RecordsChoiceFromEnvironment();
-  if (FileExists(kSettingsFileName)) RunBulletins(records);
-  // The screen as it has always been; the exit code and one line on
-  // standard error tell a cron job that nothing was written.
-  std::string why = WhyNotReadable(kSettingsFileName);
-  ShowMissingSettings();
-  if (why.empty()) {
-    NoteForStandardError(MissingSettingsLine());
-    EndProcess(kFileNotFound);
-  }
-  NoteForStandardError(why);
-  EndProcess(kAccessDenied);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
-  // Before anything else: help, version and a usage error touch no file
-  // and no terminal.
-  if (argc > 1)
-    if (std::optional<int> code = ShowHelpOrVersion(argv[1])) return *code;
+  const std::string first = argc > 1 ? argv[1] : "";
+  const std::vector<std::string> args(argv + (argc > 1 ? 2 : 1), argv + argc);
+  const Command* command = FindCommand(first);
+  // Help, version and a usage error touch no file and no terminal.
+  if (!command) return RefuseOption(first);
+  if (command->needs == CommandNeeds::kNothing) return command->run(args);
   PrepareProcess();
   // The check writes no screen: the console is never started.
-  if (argc > 1 && std::string(argv[1]) == "--check") return RunCheck({argv + 2, argv + argc});
+  if (command->needs == CommandNeeds::kProcess) return command->run(args);
   ConsoleInit();
   return FinishProcess(EndingOf([&] {
-    if (argc > 1 && std::string(argv[1]) == "--preview") RunPreview({argv + 2, argv + argc});
-    Dispatch(argc > 1 ? argv[1] : "");
+    // Every command from here on but the preview writes files.
+    if (command->needs >= CommandNeeds::kRepairs) AllowRepairs();
+    if (command->needs == CommandNeeds::kScreens) ConsoleForScreens(command->name);
+    command->run(args);
   }));
 }

@@ -14,7 +14,7 @@ constexpr char kMissingScreen[] =
     "File Not Found: RORORIDO.CFG\n"
     "Type 'RORORIDO /C' at DOS prompt.\n";
 
-// The screen as it has always been, and an exit code and one line on
+// The screen the sysop at the console reads, and an exit code and one line on
 // standard error that a cron job sees.
 TEST(MainTest, NoSettingsFileShowsTheMessageAndEndsWithTwo) {
   ScratchDir dir;

@@ -8,6 +8,7 @@
 #include "base/environment.h"
 #include "base/host.h"
 #include "base/run_error.h"
+#include "program/commands.h"
 
 #ifndef RORORIDO_VERSION
 #error "RORORIDO_VERSION comes from the project's version"
@@ -15,23 +16,14 @@
 
 namespace {
 
-// The usage text: the lines every host shares, and between them the
-// host's own (base/environment.h).
-constexpr std::string_view kUsageHead =
-    "Usage: rororido              write the last callers bulletins\n"
-    "       rororido /C           edit the settings\n"
-    "       rororido /U           convert twelve-line settings to fourteen lines\n"
-    "       rororido --preview [--plain] [--html OUT] [--] [FORM | PATH]\n"
-    "                             show the bulletins as a caller's screen does\n"
-    "       rororido --check      list what a run would read and write, and what\n"
-    "                             a sysop should know; writes nothing\n"
-    "       rororido --help | -h | /?     this text\n"
-    "       rororido --version            the version and the licence\n"
+// What follows the commands' lines: the lines every host shares, and
+// between them the host's own (base/environment.h).
+constexpr std::string_view kAboutHead =
     "\n"
     "Writes the last callers bulletin of a Renegade BBS from its LASTON.DAT,\n"
     "HISTORY.DAT and the mailer's LASTCALL.FD, in three forms: BulletinName.ASC,\n"
     ".ANS and .AVT. The settings are RORORIDO.CFG in the current folder, and only\n";
-constexpr std::string_view kUsageCommands =
+constexpr std::string_view kAboutCommands =
     "/c and /u work too; any other argument that begins with \"-\" is a usage\n"
     "error; any other argument is a bulletin run.\n"
     "\n"
@@ -47,32 +39,16 @@ constexpr std::string_view kUsageCommands =
     "wrote over it; Ctrl-Z types nothing in a field (it would end the file).\n"
     "\n"
     "Environment:\n";
-constexpr std::string_view kUsageExit =
+constexpr std::string_view kAboutExit =
     "\n"
     "Exit status: 0 done; 1 bad command line or environment, or --check found\n"
     "something; 2 file not found (RORORIDO.CFG included); 3 path not found;\n"
     "4 too many open files; 5 access denied (an unreadable RORORIDO.CFG or one\n"
     "that is not a file included); 100 read past the end of a BBS file; 101 disk\n";
-constexpr std::string_view kUsageError =
+constexpr std::string_view kAboutError =
     "error also prints \"Runtime error NNN\" and one line on standard error that\n"
     "names the cause.\n"
     "\n";
-
-const std::string& Usage() {
-  static const std::string usage = [] {
-    const HostUsageLines& host = UsageLinesOfThisHost();
-    std::string text(kUsageHead);
-    text += host.scheduled;
-    text += kUsageCommands;
-    text += host.environment;
-    text += kUsageExit;
-    text += host.exit_codes;
-    text += kUsageError;
-    text += host.documents;
-    return text;
-  }();
-  return usage;
-}
 
 constexpr std::string_view kVersion =
     "rororido " RORORIDO_VERSION "\n"
@@ -89,24 +65,34 @@ int Print(std::string_view text) {
   return 1;
 }
 
-// The program's own forms that begin with "-"; every other such argument
-// is an option it does not have, which must not start a run that writes.
-bool IsOwnCommand(std::string_view argument) {
-  return argument == "--preview" || argument == "--check";
+std::string UsageText() {
+  std::string text;
+  for (const Command& command : kCommands) {
+    text += text.empty() ? "Usage: " : "       ";
+    text += command.usage;
+  }
+  const HostUsageLines& host = UsageLinesOfThisHost();
+  text += kAboutHead;
+  text += host.scheduled;
+  text += kAboutCommands;
+  text += host.environment;
+  text += kAboutExit;
+  text += host.exit_codes;
+  text += kAboutError;
+  text += host.documents;
+  return text;
 }
 
 }  // namespace
 
-void ShowUsageError() { WriteAll(2, Usage()); }
+void ShowUsageError() { WriteAll(2, UsageText()); }
 
-std::optional<int> ShowHelpOrVersion(std::string_view first_argument) {
-  if (first_argument == "--help" || first_argument == "-h" || first_argument == "/?")
-    return Print(Usage());
-  if (first_argument == "--version") return Print(kVersion);
-  if (first_argument.starts_with('-') && !IsOwnCommand(first_argument)) {
-    WriteAll(2, "rororido: unrecognised option '" + EscapeForLog(first_argument) + "'\n");
-    ShowUsageError();
-    return 1;
-  }
-  return std::nullopt;
+int ShowHelp(const std::vector<std::string>&) { return Print(UsageText()); }
+
+int ShowVersion(const std::vector<std::string>&) { return Print(kVersion); }
+
+int RefuseOption(std::string_view first_argument) {
+  WriteAll(2, "rororido: unrecognised option '" + EscapeForLog(first_argument) + "'\n");
+  ShowUsageError();
+  return 1;
 }

@@ -1,19 +1,21 @@
-// The informational arguments: the usage text and the version, and the
+// The informational commands: the usage text and the version, and the
 // usage error of an option the program does not have. They read and write
 // no file and leave the terminal alone.
 #pragma once
 
-#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
-// For a first argument of exactly "--help", "-h", "/?" or "--version":
-// prints the usage text or the version lines (version, copyright, licence,
-// no warranty) to standard output and gives the exit code (0, or 1 when
-// standard output cannot take it). Any other first argument that begins
-// with "-", a lone "-" too, but "--preview" and "--check": the usage on
-// standard error and exit code 1. No value for every other argument, which
-// keeps its meaning.
-std::optional<int> ShowHelpOrVersion(std::string_view first_argument);
+// The usage text or the version lines (version, copyright, licence, no
+// warranty) on standard output, whatever the arguments: the exit code, 0,
+// or 1 when standard output cannot take it.
+int ShowHelp(const std::vector<std::string>& args);
+int ShowVersion(const std::vector<std::string>& args);
+
+// A first argument that begins with "-" but is no command: one line naming
+// it and the usage on standard error; the exit code, 1.
+int RefuseOption(std::string_view first_argument);
 
 // The usage text on standard error, for a command line that does not fit.
 void ShowUsageError();

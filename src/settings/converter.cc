@@ -5,6 +5,7 @@
 
 #include "base/maker.h"
 #include "base/run_error.h"
+#include "console/colours.h"
 #include "console/console.h"
 #include "files/files.h"
 #include "settings/field_editor.h"
@@ -13,19 +14,18 @@
 
 namespace {
 
-constexpr int kOldLineCount = 12;
-
 void DrawBanner() { DrawToolBanner("Update Program"); }
 
 // True for Yes. Enter is the default answer, No.
 bool Confirm() {
   ClearScreen();
-  SetColor(12);
+  SetColor(kLightRed);
   WriteLine("   This function will update your configuration file from 1.2, or anything");
-  // Kept on purpose, as the warning has always read: "1.3" without the v, "preformed".
+  // "1.3" without the v, and "preformed": sysops' scripts that answer this
+  // screen wait for its words as they stand.
   WriteLine("   before that, to Dovizizidudi 1.3, this should only be preformed once!");
   LineEnd();
-  // Kept on purpose, as the warning has always read: "recieve".
+  // "recieve", for the same scripts.
   WriteLine("   If ran more than once, you'll recieve extreme runtime errors.");
   LineEnd();
   LineEnd();
@@ -33,21 +33,21 @@ bool Confirm() {
   LineEnd();
   LineEnd();
   LineEnd();
-  SetColor(7);
+  SetColor(kLightGrey);
   Write("Are You Sure?");
-  SetColor(8);
+  SetColor(kDarkGrey);
   Write(" [");
-  SetColor(15);
+  SetColor(kWhite);
   Write("No");
-  SetColor(8);
+  SetColor(kDarkGrey);
   Write("]");
-  SetColor(7);
+  SetColor(kLightGrey);
   Write(": ");
   uint8_t key;
   do {
     key = ReadKey();
   } while (key != 'Y' && key != 'y' && key != '\r' && key != 'N' && key != 'n');
-  SetColor(7);
+  SetColor(kLightGrey);
   ClearScreen();
   return key == 'Y' || key == 'y';
 }
@@ -58,7 +58,7 @@ void UpdateSettings() {
   if (!Confirm()) EndProcess(0);
 
   DrawBanner();
-  std::string lines[kOldLineCount];
+  std::string lines[kOlderSettingCount];
   TextFile file;
   OpenSettingsFile(file);
   for (std::string& line : lines) {
@@ -67,17 +67,17 @@ void UpdateSettings() {
   }
   file.Close();
 
-  SetColor(10);
+  SetColor(kLightGreen);
   WriteLine("No Trailing '\\', Example: C:\\RG\\DATA");
   WriteLine("DATA Files Path.");
   Write(" : ");
-  SetColor(15);
+  SetColor(kWhite);
   std::string data_dir;
   EditField(data_dir, 50);
   lines[0] = data_dir;
 
   // The rewrite and the append of the two new lines reach the disk as one
-  // replacement, committed at the close: a failure or a Break on the way
+  // replacement, committed at its end: a failure or a Break on the way
   // leaves the old file. The append's cut is applied here, in memory, as it
   // would be to the rewritten file (a Ctrl-Z typed into the directory).
   std::string rewritten;
@@ -87,16 +87,16 @@ void UpdateSettings() {
   file.Write(rewritten);
 
   DrawBanner();
-  SetColor(14);
+  SetColor(kYellow);
   WriteLine("\xFE Updating RORORIDO.CFG");
-  file.WriteLine("Y");
-  file.WriteLine("Y");
-  file.Close();
+  for (int line = kOlderSettingCount + 1; line <= kSettingCount; ++line)
+    file.WriteLine(SettingOfLine(line).default_value);
+  file.Commit();
 
   WriteLine("\xFE Done!");
   LineEnd();
   LineEnd();
   ShowCredits();
-  SetColor(7);
+  SetColor(kLightGrey);
   EndProcess(0);
 }

@@ -2,11 +2,11 @@
 // pass, the data directory check, the quit screen.
 #include "settings/editor.h"
 
-#include <cstdio>
 #include <string>
 
 #include "base/maker.h"
 #include "base/run_error.h"
+#include "console/colours.h"
 #include "console/console.h"
 #include "files/files.h"
 #include "settings/field_editor.h"
@@ -16,83 +16,53 @@
 namespace {
 
 // One item a setting, in file order A to N, on rows 4 to 17.
-struct MenuItem {
-  const char* label;  // 35 characters: every value starts in column 36
-  uint8_t width;
-};
-
 constexpr int kFirstItemRow = 4;
 constexpr int kValueColumn = 36;
-
-const MenuItem kMenu[kSettingCount] = {
-    {"A. DATA File Directory [No '\\']  : ", 42},
-    {"B. Filename of display [No .EXT] : ", 42},
-    {"C. Caller Number                 : ", 2},
-    {"D. Time Logged On                : ", 2},
-    {"E. Caller Name                   : ", 2},
-    {"F. Call From                     : ", 2},
-    {"G. Baud Rate                     : ", 2},
-    {"H. FD Main Directory   [No '\\']  : ", 42},
-    {"I. Echo System To                : ", 2},
-    {"J. Echo System From              : ", 2},
-    {"K. Number Of Callers To Display  : ", 2},
-    {"L. Pause After Displaying File   : ", 1},
-    {"M. Allow Caller To Abort Display : ", 1},
-    {"N. Display Today's Stats Line    : ", 1},
-};
-
-// "VISLIST.CFG" kept on purpose: the creation screen has always named it so.
-constexpr std::string_view kCreatingRow = " Creating VISLIST.CFG : ";
+constexpr uint8_t kLastItemLetter = 'A' + kSettingCount - 1;
 
 void CreateDefaultFile(Settings& settings) {
   ClearScreen();
-  SetColor(10);
+  SetColor(kLightGreen);
   WriteLine("Creating new configuration file ...");
   LineEnd();
-  SetColor(140);
-  Write("\xFE");
-  SetColor(14);
-  Write(kCreatingRow);
+  // "VISLIST.CFG", not the file it writes: scripts that drive /C wait for
+  // the words as they stand.
+  const ProgressRow row{.y = 3, .label = "Creating VISLIST.CFG : ", .colour = kYellow, .done_mark = kYellow};
+  ShowUnderWay(row);
   settings = DefaultSettings();
   WriteSettings(settings);
   Wait(1000);
-  MoveCursor(1, 3);
-  Write("\xFE");
-  SetColor(14);
-  Write(kCreatingRow);
-  SetColor(12);
-  WriteLine("Done.");
+  ShowDone(row);
   Wait(1000);
 }
 
 void DrawMenu(const Settings& settings) {
   ClearScreen();
-  SetColor(10);
+  SetColor(kLightGreen);
   Write(std::string(kBannerBlocks) + "  " + std::string(kTitle) + " ");
   WriteLine(kAuthorshipNotice);
   LineEnd();
   LineEnd();
-  for (int i = 0; i < kSettingCount; ++i) {
-    SetColor(14);
-    Write(kMenu[i].label);
-    SetColor(12);
-    WriteLine(settings.*kSettingFields[i]);
+  for (const SettingRow& row : kSettingRows) {
+    SetColor(kYellow);
+    Write(row.menu_label);
+    SetColor(kLightRed);
+    WriteLine(settings.*row.field);
   }
   LineEnd();
-  SetColor(7);
+  SetColor(kLightGrey);
   Write("Color Code #'s:  ");
+  // Each colour number in its own colour, as the pipe codes show it.
   for (int n = 1; n <= 15; ++n) {
-    char number[8];
-    std::snprintf(number, sizeof number, "%02d ", n);
     SetColor(n);
-    Write(number);
+    Write((n < 10 ? "0" : "") + std::to_string(n) + " ");
   }
   LineEnd();
   LineEnd();
-  SetColor(14);
+  SetColor(kYellow);
   WriteLine("Q. Quit");
   LineEnd();
-  SetColor(7);
+  SetColor(kLightGrey);
   Write("Command Selection: ");
 }
 
@@ -103,7 +73,8 @@ uint8_t ReadCommand() {
   for (;;) {
     uint8_t key = ReadKey();
     if (key == 0x0C) RedrawScreen();
-    if ((key >= 'A' && key <= 'N') || (key >= 'a' && key <= 'n') || key == 'Q' || key == 'q')
+    uint8_t upper = key & ~0x20;
+    if ((upper >= 'A' && upper <= kLastItemLetter) || upper == 'Q')
       return key;
   }
 }
@@ -115,7 +86,7 @@ void CheckDataDir(const std::string& data_dir) {
 
 [[noreturn]] void ShowQuitScreen() {
   DrawToolBanner("Configuration");
-  SetColor(14);
+  SetColor(kYellow);
   WriteLine("\xFE Writing RORORIDO.CFG");
   WriteLine("\xFE Done!");
   LineEnd();
@@ -151,41 +122,33 @@ void ConfigureSettings() {
     }
     DrawMenu(settings);
     uint8_t key = ReadCommand();
-    SetColor(12);
+    SetColor(kLightRed);
     WriteChar(key);
     LineEnd();
     if (key == 'Q' || key == 'q') ShowQuitScreen();
-    int item = (key & ~0x20) - 'A';
-    MoveCursor(kValueColumn, kFirstItemRow + item);
+    const SettingRow& row = SettingOfLine((key & ~0x20) - 'A' + 1);
+    MoveCursor(kValueColumn, kFirstItemRow + row.line - 1);
     ClearToEndOfLine();
-    EditField(settings.*kSettingFields[item], kMenu[item].width);
-    if (kSettingFields[item] == &Settings::DataDir) CheckDataDir(settings.DataDir);
+    EditField(settings.*row.field, row.width);
+    if (row.field == &Settings::DataDir) CheckDataDir(settings.DataDir);
     WriteSettings(settings);
   }
 }
 
 void ShowMissingFile(std::string_view name) {
-  ClearScreen();
-  Beep();
-  SetColor(7);
-  Write("Error Does Not Exist: ");
-  SetColor(140);
-  Write(name);
-  Beep();
-  Wait(5000);
-  LineEnd();
-  SetColor(9);
+  ShowNotThere("Error Does Not Exist: ", name);
+  SetColor(kLightBlue);
   Write("[");
-  SetColor(15);
+  SetColor(kWhite);
   Write("\xFE");
-  SetColor(14);
+  SetColor(kYellow);
   Write(" Hit Enter ");
-  SetColor(15);
+  SetColor(kWhite);
   Write("\xFE");
-  SetColor(9);
+  SetColor(kLightBlue);
   Write("]");
   ReadKey();
-  SetColor(7);
+  SetColor(kLightGrey);
   // The shell's prompt goes on a fresh row.
   LineEnd();
   EndProcess(0);

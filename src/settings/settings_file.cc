@@ -6,29 +6,25 @@
 
 Settings DefaultSettings() {
   Settings s;
-  s.DataDir = "C:\\RG\\DATA";
-  s.BulletinName = "C:\\RG\\MISC\\LOGON1";
-  s.NumberColor = "14";
-  s.TimeColor = "10";
-  s.NameColor = "11";
-  s.CityColor = "09";
-  s.BaudColor = "13";
-  s.MailerDir = "NO";
-  s.EchoToColor = "11";
-  s.EchoFromColor = "09";
-  s.CallerCount = "6";
-  s.PauseAtEnd = "Y";
-  s.AllowAbort = "Y";
-  s.ShowStats = "Y";
+  for (const SettingRow& row : kSettingRows) s.*row.field = row.default_value;
   return s;
 }
 
-void ReadSettingLines(TextFile& file, int first, int last, Settings& into) {
-  for (int line = first; line <= last; ++line) into.*kSettingFields[line - 1] = file.ReadWholeLine();
+void ReadSettingLines(TextFile& file, int first, int last, Settings& into, int16_t* caller_count) {
+  for (int line = first; line <= last; ++line) {
+    const SettingRow& row = SettingOfLine(line);
+    if (row.kind == SettingKind::kCount && caller_count) {
+      int32_t count = file.ReadNumber();
+      file.SkipLine();
+      *caller_count = static_cast<int16_t>(static_cast<uint16_t>(count & 0xFFFF));
+      continue;
+    }
+    into.*row.field = file.ReadWholeLine();
+  }
 }
 
 std::string SettingLabel(int line) {
-  return std::string(kSettingNames[line - 1]) + " (" + std::string(kSettingsFileName) + " line " +
+  return std::string(SettingOfLine(line).name) + " (" + std::string(kSettingsFileName) + " line " +
          std::to_string(line) + ")";
 }
 
@@ -69,6 +65,6 @@ void WriteSettings(const Settings& settings) {
   TextFile file;
   file.Assign(kSettingsFileName);
   file.Create();
-  for (auto field : kSettingFields) file.WriteLine(settings.*field);
-  file.Close();
+  for (const SettingRow& row : kSettingRows) file.WriteLine(settings.*row.field);
+  file.Commit();
 }

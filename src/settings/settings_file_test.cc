@@ -16,7 +16,7 @@ std::string Lines(std::initializer_list<std::string> lines) {
 
 std::vector<std::string> Values(const Settings& s) {
   std::vector<std::string> values;
-  for (auto field : kSettingFields) values.push_back(s.*field);
+  for (const SettingRow& row : kSettingRows) values.push_back(s.*row.field);
   return values;
 }
 

@@ -1,4 +1,4 @@
-// Frames of the terminal renderer: after every frame the strict terminal
+// Batches of the terminal renderer: after every batch the strict terminal
 // shows the model, whatever was gathered, whatever happened to the terminal
 // behind the program's back before a repair, and with the fewest bytes where
 // the choice is plain.
@@ -15,14 +15,14 @@
 
 namespace {
 
-// What may happen between two frames besides the program's own output.
+// What may happen between two batches besides the program's own output.
 enum Mishap {
   kNone,
   kRepaintAsked,    // a resize: nothing changed, but a repaint is asked for
   kEchoedEnter,     // the terminal echoed Enter (CR LF) where its cursor was
   kEchoedAtBottom,  // ... on the last row: the real screen scrolled
   kScribbled,       // something wrote into the terminal: text anywhere
-  kCursorMoved,     // an echo moved the cursor, which the frame must not trust
+  kCursorMoved,     // an echo moved the cursor, which the batch must not trust
   kStopped,         // stopped and continued in the foreground
 };
 
@@ -60,8 +60,8 @@ void Befall(Emulated& e, Mishap mishap, std::mt19937& rng) {
   if (view.taken) view.repaint = true;
 }
 
-// Random console operations with a frame now and then, the same on every run.
-void RandomFrames(Emulated& e, uint32_t seed, int count) {
+// Random console operations with a batch now and then, the same on every run.
+void RandomBatches(Emulated& e, uint32_t seed, int count) {
   std::mt19937 rng(seed);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
   for (int i = 0; i < count; ++i) {
@@ -93,12 +93,12 @@ void RandomFrames(Emulated& e, uint32_t seed, int count) {
   e.output->Sync();
 }
 
-TEST(TerminalFrameTest, EveryFrameShowsTheModelAfterWhateverBefellTheTerminal) {
+TEST(TerminalBatchTest, EveryBatchShowsTheModelAfterWhateverBefellTheTerminal) {
   for (const TerminalKind& kind : TerminalKinds()) {
     for (uint32_t seed = 1; seed <= 60; ++seed) {
       Emulated e(kind);
       ClearScreen();
-      RandomFrames(e, seed, 400);
+      RandomBatches(e, seed, 400);
       std::string context = std::string(kind.name) + ", seed " + std::to_string(seed);
       ExpectTerminalEqualsModel(e.term, context);
       EXPECT_EQ(e.term.autowrap, kind.rules.fixed_wrap) << context;
@@ -128,7 +128,7 @@ void DrawItems(const std::string& value_c) {
   Write("Command Selection: ");
 }
 
-TEST(TerminalFrameTest, AScreenDrawnAgainWithOneValueChangedSendsThatValue) {
+TEST(TerminalBatchTest, AScreenDrawnAgainWithOneValueChangedSendsThatValue) {
   // The terminal's colour is 7 after "Command Selection: ", or the last
   // value's 12. A new pass starts from an absolute position.
   struct {
@@ -153,7 +153,7 @@ TEST(TerminalFrameTest, AScreenDrawnAgainWithOneValueChangedSendsThatValue) {
 
 // A screen shown, then another one after a ClearScreen: an erase to the end
 // of a row, or a whole clear, where either is shorter than the blanks.
-TEST(TerminalFrameTest, AShorterScreenIsErasedOrClearedWhereThatIsShorter) {
+TEST(TerminalBatchTest, AShorterScreenIsErasedOrClearedWhereThatIsShorter) {
   struct {
     const char* what;
     void (*shown)();
@@ -187,7 +187,7 @@ TEST(TerminalFrameTest, AShorterScreenIsErasedOrClearedWhereThatIsShorter) {
   }
 }
 
-TEST(TerminalFrameTest, ARepaintTakesTheScreenAgainAndDrawsEveryCell) {
+TEST(TerminalBatchTest, ARepaintTakesTheScreenAgainAndDrawsEveryCell) {
   Emulated e;
   ClearScreen();
   SetColor(12);
@@ -211,7 +211,7 @@ TEST(TerminalFrameTest, ARepaintTakesTheScreenAgainAndDrawsEveryCell) {
   EXPECT_FALSE(e.term.autowrap);
 }
 
-TEST(TerminalFrameTest, NothingIsSentWhenTheTerminalShowsItAll) {
+TEST(TerminalBatchTest, NothingIsSentWhenTheTerminalShowsItAll) {
   Emulated e;
   ClearScreen();
   Write("text");
@@ -230,7 +230,7 @@ TEST(TerminalFrameTest, NothingIsSentWhenTheTerminalShowsItAll) {
 // A field's keys are drawn relative to where the terminal's cursor should
 // be; a message moves it behind the program's back. The menu's next pass
 // draws the value in its own row again, and a repaint (Ctrl-L) the rest.
-TEST(TerminalFrameTest, ANewMenuPassDrawsWhatRelativeFramesDrewInItsPlace) {
+TEST(TerminalBatchTest, ANewMenuPassDrawsWhatRelativeBatchesDrewInItsPlace) {
   for (const TerminalKind& kind : TerminalKinds()) {
     SCOPED_TRACE(kind.name);
     Emulated e(kind);
@@ -256,7 +256,7 @@ TEST(TerminalFrameTest, ANewMenuPassDrawsWhatRelativeFramesDrewInItsPlace) {
   }
 }
 
-TEST(TerminalFrameTest, ATooSmallScreenShowsTheNoticeAloneAndIsDrawnWholeAfter) {
+TEST(TerminalBatchTest, ATooSmallScreenShowsTheNoticeAloneAndIsDrawnWholeAfter) {
   for (const TerminalKind& kind : TerminalKinds()) {
     SCOPED_TRACE(kind.name);
     Emulated e(kind);

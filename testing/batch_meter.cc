@@ -1,6 +1,6 @@
-// The frame meter: the host table's write to standard output counted, and a
-// frame closed at every key read.
-#include "testing/frame_meter.h"
+// The batch meter: the host table's write to standard output counted, and a
+// batch closed at every key read.
+#include "testing/batch_meter.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,9 +18,9 @@
 namespace {
 
 struct Meter {
-  std::vector<FrameCount> frames;
-  FrameCount current;
-  Screen shown;  // the model of the last frame
+  std::vector<BatchCount> batches;
+  BatchCount current;
+  Screen shown;  // the model of the last batch
   ssize_t (*real_write)(int, const void*, size_t) = nullptr;
 };
 
@@ -28,26 +28,26 @@ Meter* g_meter = nullptr;
 
 ssize_t MeteredWrite(int fd, const void* buf, size_t count) {
   if (fd != 1) return g_meter->real_write(fd, buf, count);
-  FrameCount& f = g_meter->current;
+  BatchCount& f = g_meter->current;
   ++f.writes;
   f.bytes += count;
   f.output.append(static_cast<const char*>(buf), count);
   return static_cast<ssize_t>(count);
 }
 
-void CloseFrame(Meter& m) {
+void CloseBatch(Meter& m) {
   m.current.model = ConsoleScreen();
-  m.current.minimum = MinimumFrameBytes(m.shown, m.current.model);
+  m.current.minimum = MinimumBatchBytes(m.shown, m.current.model);
   m.shown = m.current.model;
-  m.frames.push_back(std::move(m.current));
-  m.current = FrameCount{};
+  m.batches.push_back(std::move(m.current));
+  m.current = BatchCount{};
 }
 
 class MeteredKeys : public KeyInput {
  public:
   MeteredKeys(Meter* meter, std::string keys) : meter_(meter), keys_(std::move(keys)) {}
   int ReadByte() override {
-    CloseFrame(*meter_);
+    CloseBatch(*meter_);
     if (pos_ >= keys_.size()) return -1;
     return static_cast<unsigned char>(keys_[pos_++]);
   }
@@ -61,7 +61,7 @@ class MeteredKeys : public KeyInput {
 
 }  // namespace
 
-size_t MinimumFrameBytes(const Screen& before, const Screen& after) {
+size_t MinimumBatchBytes(const Screen& before, const Screen& after) {
   size_t bytes = 0;
   int cx = before.x, cy = before.y;
   // Past column 80 the cursor stays on it: only an absolute move is sure.
@@ -81,7 +81,7 @@ size_t MinimumFrameBytes(const Screen& before, const Screen& after) {
   return bytes + move(after.x, after.y);
 }
 
-std::vector<FrameCount> MeterFrames(const std::function<void()>& command, const std::string& keys) {
+std::vector<BatchCount> MeterBatches(const std::function<void()>& command, const std::string& keys) {
   Meter meter;
   meter.real_write = g_host.write;
   int saved_out = ::dup(1);
@@ -94,12 +94,12 @@ std::vector<FrameCount> MeterFrames(const std::function<void()>& command, const 
   ConsoleSetBackends(MakeTerminalOutput(TerminalCaps{}), std::make_unique<MeteredKeys>(&meter, keys));
   Ending ending = EndingOf(command);
   ConsoleFinish(ending.message);
-  CloseFrame(meter);
+  CloseBatch(meter);
   UseTestConsole();
 
   g_host.write = meter.real_write;
   g_meter = nullptr;
   ::dup2(saved_out, 1);
   ::close(saved_out);
-  return std::move(meter.frames);
+  return std::move(meter.batches);
 }

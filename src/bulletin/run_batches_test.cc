@@ -1,4 +1,4 @@
-// The bulletin run's frames: before each step that may take a while the run
+// The bulletin run's batches: before each step that may take a while the run
 // has the console show what it drew, so that the step's progress row shows
 // while the step works.
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bulletin/run.h"
+#include "bulletin/run_bulletins.h"
 #include "console/console.h"
 #include "testing/bbs_fixture.h"
 
@@ -24,7 +24,7 @@ class FlushRecorder : public ConsoleOutput {
   std::vector<std::string>* shown_;
 };
 
-TEST(RunFramesTest, EachStepsRowShowsWhileTheStepWorks) {
+TEST(RunBatchesTest, EachStepsRowShowsWhileTheStepWorks) {
   ScratchDir dir;
   TestBbs().Write();
   std::vector<std::string> shown;
