@@ -43,11 +43,15 @@ wait_for() {
 }
 
 # start FOLDER ARGUMENT...: the .exe in a pane of its own, its exit code
-# left in FOLDER/exit.
+# left in FOLDER/exit. Each on a tmux server of its own: a new session on
+# a server that is still going away would go with it.
+panes=0
 start() {
   local folder=$1
   shift
   end
+  panes=$((panes + 1))
+  socket=rororido-wine-$$-$panes
   tmux -L "$socket" new-session -d -x 80 -y 25 \
     "cd '$folder' && '$run_wine' '$prefix' '$exe' $*; echo \$? >'$folder/exit'; sleep 60"
 }
