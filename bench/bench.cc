@@ -1,14 +1,18 @@
-// rororido_bench BINARY: measures the bulletin run on a tmpfs scratch folder
-// and prints three ratios: a long run against copying its output with plain
-// buffered writes, a long HISTORY.DAT against a one-day one, and the peak
-// memory of a long run against a default one, also over hard-linked
-// bulletins, which are rewritten in place; then the bytes and write calls
-// of the editor's batches on a terminal against their minimum. Built and run
-// on demand.
+// rororido_bench BINARY FOLDER [--ratios]: measures the bulletin run in a
+// scratch folder made in FOLDER (a tmpfs, a disk) and prints ratios, each
+// from pairs taken in turns in this one run, so that a busy machine weighs
+// on both sides alike: a run against the floor (bench/floor.cc) and against
+// dd writing the same bytes, at four CallerCounts; a rewrite in place
+// against a normal run; the preview against cat; a short run against
+// /bin/true; a long HISTORY.DAT against a one-day one. Without --ratios
+// also the peak memory of a long run against a default one, and the
+// editor's batches on a terminal against their minimum. Built and run on
+// demand (bench/run.sh).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -18,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,7 +34,10 @@
 
 namespace {
 
-constexpr int kRounds = 15;
+constexpr int kRounds = 31;
+// LASTON.DAT's records in the long runs: enough for CallerCount 32767, and
+// a size that fits the early layout only, as most files' sizes do.
+constexpr int kCallers = 32769;
 
 double Now() {
   timespec t;
@@ -63,19 +71,24 @@ struct Child {
   long max_rss_kib;
 };
 
-// Runs the program in `dir` with its output thrown away. posix_spawn, not
-// fork, so that the size of this process does not weigh on the timing.
-Child RunIn(const std::string& binary, const std::string& dir) {
+// Runs argv in `dir`, its standard input, output and error /dev/null, and
+// waits.
+// posix_spawn, not fork, so that the size of this process does not weigh
+// on the timing.
+Child Spawn(const std::vector<std::string>& args, const std::string& dir) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   double start = Now();
   pid_t pid;
-  if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, environ) != 0) {
-    std::fprintf(stderr, "rororido_bench: cannot start %s\n", binary.c_str());
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    std::fprintf(stderr, "rororido_bench: cannot start %s\n", argv[0]);
     std::exit(1);
   }
   posix_spawn_file_actions_destroy(&actions);
@@ -84,11 +97,13 @@ Child RunIn(const std::string& binary, const std::string& dir) {
   wait4(pid, &status, 0, &usage);
   double seconds = Now() - start;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "rororido_bench: run in %s failed (status %d)\n", dir.c_str(), status);
+    std::fprintf(stderr, "rororido_bench: %s in %s failed (status %d)\n", argv[0], dir.c_str(), status);
     std::exit(1);
   }
   return {seconds, usage.ru_maxrss};
 }
+
+Child RunIn(const std::string& binary, const std::string& dir) { return Spawn({binary}, dir); }
 
 // A BBS in dir with `callers` LASTON.DAT records, `days` HISTORY.DAT records
 // and CallerCount `count`.
@@ -110,22 +125,6 @@ void MakeBbs(const std::string& dir, int callers, int days, int count) {
   WriteFile(dir + "/RORORIDO.CFG",
             SettingsFile(Settings{"DATA", "MISC\\LOGON1", "14", "10", "11", "09", "13", "NO", "11",
                                   "09", std::to_string(count), "Y", "Y", "Y"}));
-}
-
-// Writes the three bulletins' bytes with stdio, as a plain copy would.
-double CopyOutput(const std::string& dir, const std::vector<std::string>& files) {
-  double start = Now();
-  const char* names[] = {"/COPY.ASC", "/COPY.ANS", "/COPY.AVT"};
-  for (size_t i = 0; i < files.size(); ++i) {
-    FILE* f = std::fopen((dir + names[i]).c_str(), "wb");
-    // The run writes row by row; so does the copy, in pieces of a row.
-    const std::string& bytes = files[i];
-    for (size_t at = 0; at < bytes.size(); at += 80)
-      std::fwrite(bytes.data() + at, 1, std::min<size_t>(80, bytes.size() - at), f);
-    fsync(fileno(f));
-    std::fclose(f);
-  }
-  return Now() - start;
 }
 
 // Peak memory of one run. A child's ru_maxrss counts the memory of the
@@ -187,66 +186,169 @@ void MeasureBatches(const std::string& dir) {
   std::printf("      (the first character also sets the field's colour)\n");
 }
 
-}  // namespace
+const char* const kForms[] = {"ASC", "ANS", "AVT"};
 
-int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--spawn") {
-    std::printf("%ld\n", RunIn(argv[3], argv[2]).max_rss_kib);
-    return 0;
+std::string BulletinIn(const std::string& bbs, const char* form) { return bbs + "/MISC/LOGON1." + form; }
+
+// Quartiles of per-round ratios.
+struct Spread {
+  double median, low, high;
+};
+
+Spread SpreadOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return {v[v.size() / 2], v[v.size() / 4], v[v.size() * 3 / 4]};
+}
+
+// Each side timed once a round, their order turning from round to round;
+// the seconds of each side, round by round.
+std::vector<std::vector<double>> Rounds(const std::vector<std::function<double()>>& sides) {
+  std::vector<std::vector<double>> seconds(sides.size());
+  for (auto& side : sides) side();  // warm the caches once
+  for (int round = 0; round < kRounds; ++round)
+    for (size_t i = 0; i < sides.size(); ++i) {
+      size_t side = (i + static_cast<size_t>(round)) % sides.size();
+      seconds[side].push_back(sides[side]());
+    }
+  return seconds;
+}
+
+std::vector<double> Ratios(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> r;
+  for (size_t i = 0; i < a.size(); ++i) r.push_back(a[i] / b[i]);
+  return r;
+}
+
+std::string Shown(const Spread& s) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2fx (%.2f-%.2f)", s.median, s.low, s.high);
+  return text;
+}
+
+std::string FileSystemOf(const std::string& folder) {
+  struct statfs st;
+  if (statfs(folder.c_str(), &st) != 0) return "?";
+  switch (static_cast<unsigned long>(st.f_type)) {
+    case 0xEF53:
+      return "ext4";
+    case 0x01021994:
+      return "tmpfs";
+    case 0x58465342:
+      return "xfs";
+    case 0x9123683E:
+      return "btrfs";
   }
-  // The long run's BBS alone, for a profiler.
-  if (argc == 3 && std::string(argv[1]) == "--make") {
-    MakeBbs(argv[2], 32768, 1, 32767);
-    return 0;
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "type %lx", static_cast<unsigned long>(st.f_type));
+  return hex;
+}
+
+struct Sides {
+  std::string binary, floor, bbs;
+  std::vector<std::string> sources;
+
+  double Run() const { return RunIn(binary, bbs).seconds; }
+  double Floor() const {
+    std::vector<std::string> args = {floor, bbs + "/FLOOR"};
+    for (const std::string& s : sources) args.push_back(s);
+    return Spawn(args, bbs).seconds;
   }
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: rororido_bench PATH-TO-rororido | --make FOLDER\n");
-    return 2;
+  // One dd a file, then a sync of the folder.
+  double Dd() const {
+    double seconds = 0;
+    for (const std::string& s : sources)
+      seconds += Spawn({"dd", "if=" + s, "of=" + bbs + "/DD/" + s.substr(s.rfind('/') + 1), "bs=64k",
+                        "conv=fsync", "status=none"},
+                       bbs)
+                     .seconds;
+    return seconds + Spawn({"sync", bbs + "/DD"}, bbs).seconds;
   }
-  std::string binary = std::filesystem::absolute(argv[1]).string();
-  char tmpl[] = "/dev/shm/rororido-bench-XXXXXX";
-  if (!mkdtemp(tmpl)) {
-    std::perror("rororido_bench: /dev/shm");
-    return 1;
+};
+
+// A BBS of 32769 early callers and CallerCount `count`, run once; its
+// bulletins copied to SRC/ for the floor and dd, which write into FLOOR/
+// and DD/.
+Sides SidesIn(const std::string& binary, const std::string& floor, const std::string& bbs, int count) {
+  MakeBbs(bbs, kCallers, 1, count);
+  RunIn(binary, bbs);
+  Sides s{binary, floor, bbs, {}};
+  for (const char* sub : {"/SRC", "/FLOOR", "/DD"}) std::filesystem::create_directories(bbs + sub);
+  for (const char* form : kForms) {
+    std::string source = bbs + "/SRC/LOGON1." + form;
+    WriteFile(source, ReadFile(BulletinIn(bbs, form)));
+    s.sources.push_back(source);
   }
-  std::string root = tmpl;
-  std::string big = root + "/big", one_day = root + "/oneday", long_history = root + "/history",
-              small = root + "/default", linked = root + "/linked";
-  MakeBbs(big, 32768, 1, 32767);
-  MakeBbs(linked, 32768, 1, 32767);
+  return s;
+}
+
+void MeasureRatios(const std::string& binary, const std::string& floor, const std::string& root) {
+  std::printf("In %s (%s), %d rounds; ratios as median (quartiles) of the rounds' ratios:\n",
+              root.c_str(), FileSystemOf(root).c_str(), kRounds);
+  std::string big;
+  for (int count : {0, 100, 1000, 32767}) {
+    Sides s = SidesIn(binary, floor, root + "/k" + std::to_string(count), count);
+    auto t = Rounds({[&] { return s.Run(); }, [&] { return s.Floor(); }, [&] { return s.Dd(); }});
+    size_t bytes = 0;
+    for (const std::string& source : s.sources) bytes += std::filesystem::file_size(source);
+    std::printf("  CallerCount %5d (%7zu bytes): run %6.2f ms, floor %6.2f ms, dd %6.2f ms; "
+                "run/floor %s, run/dd %s\n",
+                count, bytes, Median(t[0]) * 1e3, Median(t[1]) * 1e3, Median(t[2]) * 1e3,
+                Shown(SpreadOf(Ratios(t[0], t[1]))).c_str(), Shown(SpreadOf(Ratios(t[0], t[2]))).c_str());
+    if (count == 32767) big = s.bbs;
+  }
+  std::printf("    (goals at CallerCount 32767 on ext4: run/dd <= 1.05, run/floor <= 1.4)\n");
+
+  // Every bulletin hard-linked, so rewritten in place.
+  std::string linked = root + "/linked";
+  MakeBbs(linked, kCallers, 1, 32767);
+  RunIn(binary, linked);
+  for (const char* form : kForms) {
+    std::string bulletin = BulletinIn(linked, form);
+    std::filesystem::create_hard_link(bulletin, bulletin + ".LNK");
+  }
+  auto in_place = Rounds({[&] { return RunIn(binary, linked).seconds; }, [&] { return RunIn(binary, big).seconds; }});
+  std::printf("  in place / normal run, CallerCount 32767: %.2f ms / %.2f ms, %s (goal <= 1.5)\n",
+              Median(in_place[0]) * 1e3, Median(in_place[1]) * 1e3,
+              Shown(SpreadOf(Ratios(in_place[0], in_place[1]))).c_str());
+
+  // A large file: the long .ANS bulletin twenty times over.
+  const std::string shown = big + "/LARGE.ANS";
+  const std::string one = ReadFile(BulletinIn(big, "ANS"));
+  std::string large;
+  for (int i = 0; i < 20; ++i) large += one;
+  WriteFile(shown, large);
+  auto preview = Rounds({[&] { return Spawn({binary, "--preview", shown}, big).seconds; },
+                         [&] { return Spawn({"cat", shown}, big).seconds; }});
+  std::printf("  preview / cat of a %zu-byte .ANS to /dev/null: %.2f ms / %.2f ms, %s (goal <= 25)\n",
+              large.size(), Median(preview[0]) * 1e3, Median(preview[1]) * 1e3,
+              Shown(SpreadOf(Ratios(preview[0], preview[1]))).c_str());
+
+  const std::string short_run = root + "/k0";
+  auto start = Rounds({[&] { return RunIn(binary, short_run).seconds; },
+                       [&] { return Spawn({"/bin/true"}, short_run).seconds; }});
+  std::printf("  run at CallerCount 0 / /bin/true: %.2f ms / %.2f ms, %s\n", Median(start[0]) * 1e3,
+              Median(start[1]) * 1e3, Shown(SpreadOf(Ratios(start[0], start[1]))).c_str());
+
+  // HISTORY.DAT of 1,000,000 days against one day.
+  std::string one_day = root + "/oneday", long_history = root + "/history";
   MakeBbs(one_day, 7, 1, 6);
   MakeBbs(long_history, 7, 1000000, 6);
+  auto history = Rounds({[&] { return RunIn(binary, long_history).seconds; },
+                         [&] { return RunIn(binary, one_day).seconds; }});
+  std::printf("  HISTORY.DAT of 1,000,000 records / one record: %s (goal <= 1.1)\n",
+              Shown(SpreadOf(Ratios(history[0], history[1]))).c_str());
+}
+
+// (c) peak memory, the long run against the default one, and (d) the long
+// run again with every bulletin hard-linked.
+void MeasureMemory(const std::string& binary, const std::string& root) {
+  std::string big = root + "/mbig", small = root + "/mdefault", linked = root + "/mlinked";
+  MakeBbs(big, kCallers, 1, 32767);
+  MakeBbs(linked, kCallers, 1, 32767);
   MakeBbs(small, 7, 30, 6);
-
-  // (a) a run over 32768 callers against copying its output, in turns.
-  RunIn(binary, big);
-  std::vector<std::string> out = {ReadFile(big + "/MISC/LOGON1.ASC"),
-                                  ReadFile(big + "/MISC/LOGON1.ANS"),
-                                  ReadFile(big + "/MISC/LOGON1.AVT")};
-  size_t bytes = out[0].size() + out[1].size() + out[2].size();
-  std::vector<double> runs, copies;
-  for (int i = 0; i < kRounds; ++i) {
-    runs.push_back(RunIn(binary, big).seconds);
-    copies.push_back(CopyOutput(big, out));
-  }
-  double run = Median(runs);
-  double copy = Median(copies);
-
-  // (b) HISTORY.DAT of 1,000,000 days against one day, taken in turns so
-  // that a busy machine weighs on both alike.
-  std::vector<double> long_runs, one_runs;
-  for (int i = 0; i < kRounds; ++i) {
-    long_runs.push_back(RunIn(binary, long_history).seconds);
-    one_runs.push_back(RunIn(binary, one_day).seconds);
-  }
-  double history_long = Median(long_runs);
-  double history_one = Median(one_runs);
-
-  // (c) peak memory, the long run against the default one, and (d) the
-  // long run again with every bulletin hard-linked.
   RunIn(binary, linked);
-  for (const char* ext : {".ASC", ".ANS", ".AVT"}) {
-    std::string bulletin = linked + "/MISC/LOGON1" + ext;
+  for (const char* form : kForms) {
+    std::string bulletin = BulletinIn(linked, form);
     std::filesystem::create_hard_link(bulletin, bulletin + ".LNK");
   }
   long rss_big = 0, rss_small = 0, rss_linked = 0;
@@ -256,20 +358,42 @@ int main(int argc, char** argv) {
     rss_small = std::max(rss_small, PeakKib(self, binary, small));
     rss_linked = std::max(rss_linked, PeakKib(self, binary, linked));
   }
-
-  std::printf("(a) CallerCount 32767, 32768 records, %zu bytes written:\n", bytes);
-  std::printf("    run %.2f ms, buffered copy %.2f ms, ratio %.2fx (target <= 2x)\n", run * 1e3,
-              copy * 1e3, run / copy);
-  std::printf("(b) HISTORY.DAT 1,000,000 records %.2f ms vs one record %.2f ms, ratio %.2fx "
-              "(target <= 1.1x)\n",
-              history_long * 1e3, history_one * 1e3, history_long / history_one);
-  std::printf("(c) peak memory: long run %ld KiB, default run %ld KiB, difference %ld KiB "
-              "(target within 1024 KiB)\n",
+  std::printf("Peak memory: long run %ld KiB, default run %ld KiB, difference %ld KiB "
+              "(goal within 1024 KiB)\n",
               rss_big, rss_small, rss_big - rss_small);
-  std::printf("(d) peak memory: long run in place %ld KiB, default run %ld KiB, difference %ld KiB "
-              "(target within 1024 KiB)\n",
-              rss_linked, rss_small, rss_linked - rss_small);
+  std::printf("  long run in place %ld KiB, difference %ld KiB (goal within 1024 KiB)\n", rss_linked,
+              rss_linked - rss_small);
   MeasureBatches(small);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--spawn") {
+    std::printf("%ld\n", RunIn(argv[3], argv[2]).max_rss_kib);
+    return 0;
+  }
+  // The long run's BBS alone, for a profiler.
+  if (argc == 3 && std::string(argv[1]) == "--make") {
+    MakeBbs(argv[2], kCallers, 1, 32767);
+    return 0;
+  }
+  bool ratios_only = argc == 4 && std::string(argv[3]) == "--ratios";
+  if (argc != 3 && !ratios_only) {
+    std::fprintf(stderr, "usage: rororido_bench PATH-TO-rororido FOLDER [--ratios] | --make FOLDER\n");
+    return 2;
+  }
+  std::string binary = std::filesystem::absolute(argv[1]).string();
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string floor = self.substr(0, self.rfind('/')) + "/rororido_floor";
+  std::string tmpl = std::filesystem::absolute(argv[2]).string() + "/rororido-bench-XXXXXX";
+  if (!mkdtemp(tmpl.data())) {
+    std::perror(("rororido_bench: " + std::string(argv[2])).c_str());
+    return 1;
+  }
+  std::string root = tmpl;
+  MeasureRatios(binary, floor, root);
+  if (!ratios_only) MeasureMemory(binary, root);
   std::filesystem::remove_all(root);
   return 0;
 }

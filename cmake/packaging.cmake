@@ -1,9 +1,9 @@
 # What `cmake --install` puts where, and the Debian package `cpack -G DEB`
-# makes of it: the program, its manual page, the systemd units (installed,
-# not enabled) with the sysusers.d entry of their system user, and the
-# documentation (the README and its pages, the crontab example, the licence
-# as Debian's machine-readable copyright file and the change log in
-# Debian's format).
+# makes of it: the program, its manual page, the JSON Schema of its
+# export, the systemd units (installed, not enabled) with the sysusers.d
+# entry of their system user, and the documentation (the README and its
+# pages, the crontab example, the licence as Debian's machine-readable
+# copyright file and the change log in Debian's format).
 include(GNUInstallDirs)
 
 # A packager's own: who made the package (its Maintainer, and the change
@@ -43,6 +43,9 @@ install(CODE [[
 ]])
 configure_file(doc/rororido.1.in rororido.1 @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/rororido.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The JSON Schema of --export's document, where a web site's tools can read
+# it as it stands (not under doc/, whose large files are gzipped).
+install(FILES doc/export.schema.json DESTINATION ${CMAKE_INSTALL_DATADIR}/rororido)
 configure_file(packaging/changelog.in changelog @ONLY)
 file(GLOB rororido_pages CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/docs/*.md)
 install(FILES README.md

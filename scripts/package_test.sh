@@ -76,6 +76,7 @@ installed_files=$({
   for doc in README.md changelog copyright rororido.crontab; do echo "share/doc/rororido/$doc"; done
   for page in $pages; do echo "share/doc/rororido/docs/$page"; done
   echo share/man/man1/rororido.1
+  echo share/rororido/export.schema.json
 } | LC_ALL=C sort)
 
 # check_installed DIR PREFIX: the files under DIR, installed for PREFIX
@@ -94,6 +95,8 @@ check_installed() {
     cmp -s - "$p/share/doc/rororido/changelog" || fail "$p: the changelog is not the source signed by $default_contact"
   sed "s/@PROJECT_VERSION@/$version/g" "$src/doc/rororido.1.in" | cmp -s - "$p/share/man/man1/rororido.1" ||
     fail "$p: the manual page is not the source with the version put in"
+  cmp -s "$src/doc/export.schema.json" "$p/share/rororido/export.schema.json" ||
+    fail "$p: share/rororido/export.schema.json is not doc/export.schema.json"
   cmp -s "$src/contrib/rororido.sysusers" "$p/lib/sysusers.d/rororido.conf" ||
     fail "$p: sysusers.d/rororido.conf is not contrib/rororido.sysusers"
   # The units name the program where this install put it.
@@ -135,7 +138,7 @@ for width in $(seq 40 120); do
 done
 ((${#hyphenating[@]} == 0)) || fail "the manual hyphenates at ${#hyphenating[@]} widths, first at ${hyphenating[0]}"
 ((${#breaking[@]} == 0)) || fail "the manual breaks RORORIDO.CFG at MANWIDTH ${breaking[*]}"
-for section in NAME SYNOPSIS DESCRIPTION COMMANDS SETTINGS FILES "EXIT STATUS" ENVIRONMENT EXAMPLES "SEE ALSO"; do
+for section in NAME SYNOPSIS DESCRIPTION COMMANDS SETTINGS "OPTIONS FILE" FILES "EXIT STATUS" ENVIRONMENT EXAMPLES "SEE ALSO"; do
   grep -qx "$section" <<<"$manual" || fail "the manual page has no $section section"
 done
 for letter in A B C D E F G H I J K L M N; do
@@ -206,6 +209,7 @@ expected_contents=$({
   for page in $pages; do doc_entry "$src/docs/$page" "docs/$page"; done
   echo "root/root ./usr/share/doc/rororido/rororido.crontab"
   echo "root/root ./usr/share/man/man1/rororido.1.gz"
+  echo "root/root ./usr/share/rororido/export.schema.json"
 } | LC_ALL=C sort)
 expect_same "package contents" "$contents" "$expected_contents"
 expect_same "maintainer scripts" "$(dpkg-deb -I "$deb" | awk '$NF ~ /^#!/ { print $(NF-1) }' | LC_ALL=C sort | tr '\n' ' ')" \
@@ -441,6 +445,8 @@ if demo=$(TMPDIR=$scratch bash "$scratch/demo-src/scripts/demo.sh" 2>&1 </dev/nu
   grep -qF 'Writing MISC\LOGON1.AVT : Done.' <<<"$demo" || fail "the demo's run shows no bulletin written: $demo"
   grep -q "^  cd $(dirname "$page")\$" <<<"$demo" && grep -q "rororido /C " <<<"$demo" &&
     grep -q "last-callers.html in a browser" <<<"$demo" || fail "the demo does not end with what to try next: $demo"
+  grep -q "^  RORORIDO.OPT HideNames: leaves out 1 of the 10 rows" <<<"$demo" &&
+    grep -q "^ *12 .* Sysop .* Local *Local\$" <<<"$demo" || fail "the demo does not say what HideNames=Sysop changes: $demo"
 else
   fail "the demo failed: $demo"
 fi

@@ -25,7 +25,7 @@ if ! { cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w6
 fi
 mkdir -p "$out"
 x86_64-w64-mingw32-strip -o "$out/rororido.exe" "$build/rororido.exe"
-cp "$root/README.md" "$root/LICENSE" "$out/"
+cp "$root/README.md" "$root/LICENSE" "$root/doc/export.schema.json" "$out/"
 
 # Windows' own DLLs only: the program is copied alone.
 dlls=$(x86_64-w64-mingw32-objdump -p "$out/rororido.exe" | sed -n 's/^\tDLL Name: //p' | sort -f)

@@ -16,6 +16,19 @@
 const std::vector<std::string> kBulletinFiles = {"MISC/LOGON1.ASC", "MISC/LOGON1.ANS",
                                                  "MISC/LOGON1.AVT"};
 
+TestBbs BbsOfRows(int rows) {
+  TestBbs bbs;
+  std::vector<LastOnRecord> callers;
+  for (int i = 0; i < rows; ++i) {
+    LastOnRecord r = bbs.callers[static_cast<size_t>(i) % bbs.callers.size()];
+    r.number = 1000 + i;
+    callers.push_back(r);
+  }
+  bbs.callers = callers;
+  bbs.settings.CallerCount = std::to_string(rows - 1);
+  return bbs;
+}
+
 void WriteBbsWithOldBulletins(const TestBbs& bbs) {
   bbs.Write();
   WriteOldBulletins();

@@ -18,6 +18,10 @@ constexpr char kSettingsPath[] = "RORORIDO.CFG";
 // The test BBS with old bulletins in place.
 void WriteBbsWithOldBulletins(const TestBbs& bbs = TestBbs());
 
+// The test BBS with `rows` callers, the test callers over and over, each
+// numbered from 1000 on, and CallerCount rows - 1: long bulletins.
+TestBbs BbsOfRows(int rows);
+
 // The bulletins a clean run of the real binary makes of the BBS, in a
 // scratch folder of their own.
 std::map<std::string, std::string> BulletinsOf(const TestBbs& bbs);

@@ -74,6 +74,9 @@ std::string LastOn120Bytes(const LastOn120& r, uint8_t filler) {
   out[kLastOn120Node] = static_cast<char>(r.node);
   PutI32(out, kLastOn120UserId, r.user_id);
   PutI32(out, kLastOn120Logoff, r.logoff);
+  for (size_t i = 0; i < std::size(r.counters); ++i) PutU16(out, kLastOn120Counters + 2 * i, r.counters[i]);
+  PutI32(out, kLastOn120Kilobytes, r.uploaded_kb);
+  PutI32(out, kLastOn120Kilobytes + 4, r.downloaded_kb);
   return out;
 }
 

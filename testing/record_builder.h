@@ -40,6 +40,10 @@ struct LastOn120 {
   uint8_t node = 0;
   int32_t user_id = 0;
   int32_t logoff = 0;
+  // The call's counters as LastOnCall holds them.
+  uint16_t counters[6] = {};
+  int32_t uploaded_kb = 0;
+  int32_t downloaded_kb = 0;
 };
 
 // The 128- and 132-byte records; the early layout's counts are the low 16

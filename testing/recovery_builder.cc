@@ -13,16 +13,11 @@
 
 #include <linux/fs.h>
 
+#include "files/checksum.h"
+
 namespace {
 
-uint64_t Fnv(uint64_t sum, const std::string& bytes) {
-  for (unsigned char c : bytes) {
-    sum ^= c;
-    sum *= 0x100000001B3ull;
-  }
-  return sum;
-}
-constexpr uint64_t kFnvStart = 0xCBF29CE484222325ull;
+uint64_t Fnv(uint64_t sum, const std::string& bytes) { return AddToFnv(sum, bytes); }
 
 std::string Absolute(const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;
@@ -80,14 +75,15 @@ std::string RecoveryFileBytes(const PlantedRecovery& p) {
   struct stat st;
   stat(p.target.c_str(), &st);
   const size_t head = 256 + (path.size() + 1 + 255) / 256 * 256;
-  const uint64_t sum = Fnv(Fnv(Fnv(kFnvStart, path), p.content), old);
+  LayoutSum sum(p.layout);
+  for (const std::string* part : {&path, &p.content, &old}) sum.Add(*part);
   char line[257];
   std::snprintf(line, sizeof line,
-                "RORORIDO RECOVERY 2 %zu %c %" PRIu64 " %" PRId64 " %" PRId64 " %zu %zu %lld %lld %ld %" PRIu64
+                "RORORIDO RECOVERY %d %zu %c %" PRIu64 " %" PRId64 " %" PRId64 " %zu %zu %lld %lld %ld %" PRIu64
                 " %zu",
-                head, id.kind, id.inode, id.first, id.second, p.content.size(), old.size(),
+                p.layout, head, id.kind, id.inode, id.first, id.second, p.content.size(), old.size(),
                 static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
-                st.st_mtim.tv_nsec, sum, path.size());
+                st.st_mtim.tv_nsec, sum.Value(), path.size());
   std::string bytes = line;
   bytes.resize(255, ' ');
   bytes += "\n" + path;

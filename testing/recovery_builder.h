@@ -18,6 +18,8 @@ struct PlantedRecovery {
   int64_t other = 0;
   // The generation recorded, for a kind of 'g' on a faked file system.
   int64_t generation = -1;
+  // Of the header: 3, as written now, or 2, whose checksum is FNV-1a.
+  int layout = 3;
 };
 
 // The identity the target's file system gives, as a recovery file records

@@ -24,6 +24,7 @@
 
 #include "base/signals.h"
 #include "console/console.h"
+#include "settings/options_file.h"
 
 namespace {
 
@@ -75,6 +76,12 @@ ScratchDir::ScratchDir(const std::string& base) {
   // As the program sees its current folder, should the temporary folder be
   // reached through a link.
   if (getcwd(buf, sizeof buf)) path_ = buf;
+  // A suite run again beside an options file that changes nothing: empty,
+  // or every option at its default.
+  if (const char* options = std::getenv(kTestOptionsVariable)) {
+    if (std::string_view(options) == "empty") WriteFileBytes(path_ + "/RORORIDO.OPT", "");
+    else if (std::string_view(options) == "defaults") WriteFileBytes(path_ + "/RORORIDO.OPT", DefaultOptionsText());
+  }
 }
 
 ScratchDir::~ScratchDir() {

@@ -12,8 +12,14 @@
 #include "program/ending.h"
 #include "testing/console.h"
 
+// Set to "empty" or "defaults" for a suite run again (by CTest) with an
+// options file that must change nothing: every scratch folder gets such a
+// RORORIDO.OPT as it is made.
+constexpr const char* kTestOptionsVariable = "RORORIDO_TEST_OPTIONS";
+
 // A fresh folder under the system's temporary directory that the test runs
-// in (the current directory) and that is removed afterwards.
+// in (the current directory) and that is removed afterwards; with
+// kTestOptionsVariable set, holding that RORORIDO.OPT.
 class ScratchDir {
  public:
   ScratchDir();

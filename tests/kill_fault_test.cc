@@ -31,15 +31,7 @@ namespace {
 // cut at many different moments.
 // Variant 1 differs from 0 in every bulletin (the no-abort code first).
 TestBbs BigBbs(int variant) {
-  TestBbs bbs;
-  std::vector<LastOnRecord> callers;
-  for (int i = 0; i < 400; ++i) {
-    LastOnRecord r = bbs.callers[static_cast<size_t>(i) % bbs.callers.size()];
-    r.number = 1000 + i;
-    callers.push_back(r);
-  }
-  bbs.callers = callers;
-  bbs.settings.CallerCount = "399";
+  TestBbs bbs = BbsOfRows(400);
   bbs.settings.MailerDir = "MAILER";
   // The second differs in its settings alone, in bytes and in what a
   // caller sees, so that a preview tells it from the first too.

@@ -54,15 +54,7 @@ void LinkBulletins() {
 // A test BBS whose bulletins are about `rows` caller rows long; variant 1
 // differs from 0 in every bulletin.
 TestBbs LongBbs(int rows, int variant = 0) {
-  TestBbs bbs;
-  std::vector<LastOnRecord> callers;
-  for (int i = 0; i < rows; ++i) {
-    LastOnRecord r = bbs.callers[static_cast<size_t>(i) % bbs.callers.size()];
-    r.number = 1000 + i;
-    callers.push_back(r);
-  }
-  bbs.callers = callers;
-  bbs.settings.CallerCount = std::to_string(rows - 1);
+  TestBbs bbs = BbsOfRows(rows);
   if (variant == 1) bbs.settings.NumberColor = "12";
   return bbs;
 }

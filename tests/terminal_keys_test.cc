@@ -120,6 +120,40 @@ TEST(TerminalKeysTest, AltWithAKeysSequenceEditsNothing) {
   EXPECT_EQ(ReadFileBytes(kSettingsPath), SettingsText(edited));
 }
 
+// The page of RORORIDO.OPT on a real terminal: the menu's keys that send
+// a sequence (End, Alt+/, F1, Ctrl+Right) open nothing, "9" opens the page,
+// a value typed there is saved with every other line of the file as it
+// stood, and Q goes back to the menu.
+TEST(TerminalKeysTest, TheOptionsPageOnARealTerminal) {
+  REQUIRE_TMUX();
+  const std::string settings = SettingsText(TestSettings());
+  const std::string kept = "; the sysop's own\r\n\r\nFoo=unknown, kept\r\nMergeRepeats=0\r\n";
+  KeysPane pane;
+  ASSERT_TRUE(pane.Start(settings));
+  WriteFileBytes("RORORIDO.OPT", kept);
+  ASSERT_TRUE(pane.RunUntil("./r /C", kMenu));
+  const std::string menu = pane.tmux->Capture();
+  pane.tmux->SendKeys({"End", "M-/", "F1", "C-Right", "6"});
+  pane.tmux->SendKeys({"9"});
+  ASSERT_TRUE(pane.Shows("Q. Back To The Menu"));
+  std::string page = pane.tmux->Capture(false);
+  EXPECT_NE(page.find("A. HideNames    Callers Left Out :\n"), std::string::npos) << page;
+  EXPECT_NE(page.find("C. MergeRepeats Minutes, 0 Is Off: 0\n"), std::string::npos) << page;
+  pane.tmux->SendKeys({"a"});
+  ASSERT_TRUE(pane.Shows("Command Selection: a"));
+  pane.tmux->SendText("Sysop");
+  pane.tmux->SendKeys({"Enter"});
+  ASSERT_TRUE(pane.Shows("A. HideNames    Callers Left Out : Sysop\n"));
+  EXPECT_EQ(ReadFileBytes("RORORIDO.OPT"), kept + "HideNames=Sysop\r\n");
+  pane.tmux->SendKeys({"q"});
+  std::string shown;
+  EXPECT_TRUE(pane.tmux->WaitFor([&](const std::string& s) { return s == menu; }, &shown))
+      << "the menu as it was:\n" << shown;
+  pane.tmux->SendKeys({"q"});
+  ASSERT_TRUE(pane.Shows("exit=0"));
+  EXPECT_EQ(ReadFileBytes(kSettingsPath), settings);
+}
+
 // In /U: at the prompt nothing answers it; in the directory field nothing
 // ends it or empties it.
 TEST(TerminalKeysTest, AltWithAKeysSequenceNeitherAnswersNorEndsTheConverter) {

@@ -25,6 +25,8 @@ bool DumbTerminal() {
 const HostUsageLines& UsageLinesOfThisHost() {
   static constexpr HostUsageLines kLines = {
       "there: run rororido in that folder (cron: cd to it first). /C creates it.\n",
+      "standard output for -; its JSON Schema is share/rororido/export.schema.json\n"
+      "under the install prefix. FILE must not be a file of the run (exit 5).\n",
       "  RORORIDO_RECORDS  BBS record layouts: 1993, 1.20, or auto (the default)\n"
       "  NO_COLOR          set: the preview shows no colour\n"
       "  STATE_DIRECTORY   where a rewrite in place keeps its recovery file when the\n"

@@ -24,6 +24,7 @@ bool DumbTerminal();
 // failures and Break, and where the documents are.
 struct HostUsageLines {
   std::string_view scheduled;
+  std::string_view export_schema;  // where the export's schema is, to the paragraph's end
   std::string_view environment;
   std::string_view exit_codes;
   std::string_view documents;

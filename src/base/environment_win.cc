@@ -32,6 +32,8 @@ const HostUsageLines& UsageLinesOfThisHost() {
   static constexpr HostUsageLines kLines = {
       "there: run rororido in that folder (a scheduled task: its Start in). /C\n"
       "creates it.\n",
+      "standard output for -; its JSON Schema is export.schema.json, beside\n"
+      "rororido.exe in its release. FILE must not be a file of the run (exit 5).\n",
       "  RORORIDO_RECORDS  BBS record layouts: 1993, 1.20, or auto (the default)\n"
       "  NO_COLOR          set: the preview shows no colour\n"
       "  LOCALAPPDATA      where a rewrite in place keeps its recovery file when the\n"

@@ -55,6 +55,22 @@ using GroupId = gid_t;
 using FileInfo = struct stat;
 #endif
 
+// Whether two files' information is of one file: the same number on the
+// same device or volume (on Windows all 128 bits of the file id).
+inline bool SameFileInfo(const FileInfo& a, const FileInfo& b) {
+#ifdef _WIN32
+  if (a.st_ino_high != b.st_ino_high) return false;
+#endif
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+// Whether the host gave the file a number at all (0: none to compare).
+inline bool HasFileNumber(const FileInfo& st) {
+#ifdef _WIN32
+  if (st.st_ino_high != 0) return true;
+#endif
+  return st.st_ino != 0;
+}
+
 #ifdef _WIN32
 // The POSIX names the file layer shares that Windows' C runtime lacks, with
 // the meaning host_win.cc gives them.

@@ -6,6 +6,8 @@
 
 // The settings file, always in the current directory.
 constexpr std::string_view kSettingsFileName = "RORORIDO.CFG";
+// The sysop's own choices beside it, which no DOS-era tool knows.
+constexpr std::string_view kOptionsFileName = "RORORIDO.OPT";
 
 // The BBS's files: the first two in the data directory, the last in the
 // mail front end's.

@@ -1,8 +1,9 @@
-// Caller rows are built in place, in a buffer sized once for the longest row
-// the run can give: each Copy copies its piece at `p` and returns the
-// piece's end, with no check and no allocation. Record texts and runs of spaces are
-// copied at their full bound, a fixed size that compiles to a few moves; the
-// next piece overwrites the excess.
+// Caller rows are built in place, at the end of what the bulletin gathers,
+// with room for the longest row the run can give: each Copy copies its
+// piece at `p` and returns the piece's end, with no check and no
+// allocation. Record texts and runs of spaces are copied at their full
+// bound, a fixed size that compiles to a few moves; the next piece
+// overwrites the excess.
 #include "bulletin/caller_row.h"
 
 #include <charconv>
@@ -80,7 +81,9 @@ Codes CodesOf(const RowForm& f) {
 }
 
 char* CopyCode(char* p, const Codes& codes, PooledCode c) {
-  std::memcpy(p, codes.pool.data() + c.at, c.size <= kCodeCopy ? kCodeCopy : c.size);
+  // The fixed size apart, so that it compiles to a move or two.
+  if (c.size <= kCodeCopy) std::memcpy(p, codes.pool.data() + c.at, kCodeCopy);
+  else std::memcpy(p, codes.pool.data() + c.at, c.size);
   return p + c.size;
 }
 
@@ -127,10 +130,7 @@ char* BuildCallerRow(char* p, const Codes& codes, const LastOnRecord& r) {
 void WriteCallerRows(CallerSource& callers, const RowForm& form, BulletinOut& out) {
   const Codes codes = CodesOf(form);
   // Room for the row, its codes and the excess of the last fixed copy.
-  std::string row(kRowRoom + codes.pool.size(), '\0');
+  const size_t room = kRowRoom + codes.pool.size();
   callers.Begin();
-  while (const LastOnRecord* r = callers.Next()) {
-    char* end = BuildCallerRow(row.data(), codes, *r);
-    Append(out, std::string_view(row.data(), static_cast<size_t>(end - row.data())));
-  }
+  while (const LastOnRecord* r = callers.Next()) out.Advance(BuildCallerRow(out.Room(room), codes, *r));
 }

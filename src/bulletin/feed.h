@@ -33,15 +33,29 @@ class MailSource {
   virtual const LastCallRecord& Next() = 0;
 };
 
-// Where a bulletin's bytes go: its file, as the run writes them (gathered
-// there, never in memory), or a text in memory, which the check renders.
-// Exactly one is set.
-struct BulletinOut {
-  TextFile* file = nullptr;
-  std::string* text = nullptr;
+// Where a bulletin's bytes go: its file, gathered in blocks of 128 KiB or
+// more that go to the file whole (never the whole bulletin in memory), or
+// a text in memory, which the check renders.
+class BulletinOut {
+ public:
+  explicit BulletinOut(TextFile& file);
+  explicit BulletinOut(std::string& text);
+  BulletinOut(const BulletinOut&) = delete;
+  BulletinOut& operator=(const BulletinOut&) = delete;
+
+  void Append(std::string_view bytes);
+  // Room for `n` bytes at the end, for bytes built in place; Advance takes
+  // them, up to `end`.
+  char* Room(size_t n);
+  void Advance(const char* end);
+  // What is gathered, to the file: before its commit.
+  void Flush();
+
+ private:
+  TextFile* file_ = nullptr;
+  std::string* text_ = nullptr;
+  std::string block_;  // the file's: its size is its room, used_ of it gathered
+  size_t used_ = 0;
 };
 
-inline void Append(BulletinOut& out, std::string_view bytes) {
-  if (out.file) out.file->Write(bytes);
-  else out.text->append(bytes);
-}
+inline void Append(BulletinOut& out, std::string_view bytes) { out.Append(bytes); }

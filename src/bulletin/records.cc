@@ -40,12 +40,12 @@ template <size_t N>
 void ShortString(const uint8_t* record, StringField field, FieldText<N>& into) {
   const uint8_t* p = record + field.offset;
   into.length = static_cast<uint8_t>(std::min<size_t>(p[0], field.span - 1));
-  std::memcpy(into.chars, p + 1, N - 1);
   // The whole room, a fixed count the compiler turns into a few vector
-  // steps; the bytes past the length are never shown anyway.
-  for (char& c : into.chars) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    c = u < 0x20 || u == 0x7F ? ' ' : c;
+  // steps, blanked as it is copied (a copy read back stalls); the bytes
+  // past the length are never shown anyway.
+  for (size_t i = 0; i < N - 1; ++i) {
+    const uint8_t u = p[1 + i];
+    into.chars[i] = static_cast<char>(u < 0x20 || u == 0x7F ? ' ' : u);
   }
 }
 
@@ -90,37 +90,7 @@ bool Fits(int64_t bytes, size_t record) {
 
 // "h:mm" or "hh:mm", seconds allowed, then "am" or "pm" (or "a", "p") with
 // or without a blank: the logon time as the early BBS writes it.
-bool IsClockText(std::string_view t) {
-  size_t i = 0;
-  // The number of the `n` digits at i, or -1.
-  auto number = [&](size_t n) {
-    int v = 0;
-    for (size_t end = i + n; i < end; ++i) {
-      if (i >= t.size() || t[i] < '0' || t[i] > '9') return -1;
-      v = v * 10 + (t[i] - '0');
-    }
-    return v;
-  };
-  auto take = [&](char c) {
-    bool there = i < t.size() && t[i] == c;
-    if (there) ++i;
-    return there;
-  };
-  int hours = number(t.size() > 1 && t[1] == ':' ? 1 : 2);
-  if (hours < 0 || !take(':')) return false;
-  int minutes = number(2);
-  if (minutes < 0 || minutes > 59) return false;
-  if (take(':')) {
-    int seconds = number(2);
-    if (seconds < 0 || seconds > 59) return false;
-  }
-  if (i == t.size()) return hours <= 23;
-  take(' ');
-  if (i == t.size() || ((t[i] | 0x20) != 'a' && (t[i] | 0x20) != 'p')) return false;
-  ++i;
-  if (i < t.size() && (t[i] | 0x20) == 'm') ++i;
-  return i == t.size() && hours <= 12;
-}
+bool IsClockText(std::string_view t) { return ClockTextSeconds(t) >= 0; }
 
 // "mm/dd/yy" (or with "-"), the early history record's date.
 bool IsDateText(std::string_view t) {
@@ -146,6 +116,43 @@ constexpr int32_t kCountBound = 1 << 28;
 bool CountFits(int32_t v) { return v >= 0 && v < kCountBound; }
 
 }  // namespace
+
+int32_t ClockTextSeconds(std::string_view t) {
+  size_t i = 0;
+  // The number of the `n` digits at i, or -1.
+  auto number = [&](size_t n) {
+    int v = 0;
+    for (size_t end = i + n; i < end; ++i) {
+      if (i >= t.size() || t[i] < '0' || t[i] > '9') return -1;
+      v = v * 10 + (t[i] - '0');
+    }
+    return v;
+  };
+  auto take = [&](char c) {
+    bool there = i < t.size() && t[i] == c;
+    if (there) ++i;
+    return there;
+  };
+  int hours = number(t.size() > 1 && t[1] == ':' ? 1 : 2);
+  if (hours < 0 || !take(':')) return -1;
+  int minutes = number(2);
+  if (minutes < 0 || minutes > 59) return -1;
+  int seconds = 0;
+  if (take(':')) {
+    seconds = number(2);
+    if (seconds < 0 || seconds > 59) return -1;
+  }
+  auto of_day = [&](int h) { return static_cast<int32_t>(h * 3600 + minutes * 60 + seconds); };
+  if (i == t.size()) return hours <= 23 ? of_day(hours) : -1;
+  take(' ');
+  if (i == t.size() || ((t[i] | 0x20) != 'a' && (t[i] | 0x20) != 'p')) return -1;
+  const bool pm = (t[i] | 0x20) == 'p';
+  ++i;
+  if (i < t.size() && (t[i] | 0x20) == 'm') ++i;
+  if (i != t.size() || hours > 12) return -1;
+  // 12 am is midnight, 12 pm noon.
+  return of_day(hours % 12 + (pm ? 12 : 0));
+}
 
 RecordLayout LayoutOfSizes(int64_t laston_bytes, int64_t history_bytes) {
   bool laston_120 = Fits(laston_bytes, kLastOn120Size) && !Fits(laston_bytes, kLastOnSize);
@@ -194,6 +201,7 @@ void DecodeLastOn(const uint8_t* bytes, LastOnRecord& r) {
   ShortString(bytes, kLastOnTime, r.time);
   r.new_user = bytes[kLastOnNewUser];
   r.invisible = false;
+  r.call = {};
 }
 
 void DecodeLastOn120(const uint8_t* bytes, LastOnRecord& r) {
@@ -204,6 +212,14 @@ void DecodeLastOn120(const uint8_t* bytes, LastOnRecord& r) {
   ClockText(I32(bytes + kLastOn120Logon), r.time);
   r.new_user = bytes[kLastOn120NewUser] != 0 ? 1 : 0;
   r.invisible = bytes[kLastOn120Invisible] != 0;
+  LastOnCall& c = r.call;
+  c.node = bytes[kLastOn120Node];
+  c.user_id = I32(bytes + kLastOn120UserId);
+  c.logon = I32(bytes + kLastOn120Logon);
+  c.logoff = I32(bytes + kLastOn120Logoff);
+  for (size_t i = 0; i < std::size(c.counters); ++i) c.counters[i] = U16(bytes + kLastOn120Counters + 2 * i);
+  c.uploaded_kb = I32(bytes + kLastOn120Kilobytes);
+  c.downloaded_kb = I32(bytes + kLastOn120Kilobytes + 4);
 }
 
 HistoryRecord DecodeHistory(const uint8_t* bytes) {
@@ -246,12 +262,10 @@ void ReadLastOn(RecordFile& laston, RecordLayout layout, int16_t caller_count, i
     DecodeLastOn(bytes, buffer);
 }
 
-void ReadNewestCallers(RecordFile& laston, int64_t file_bytes, int16_t caller_count,
-                       std::vector<LastOnRecord>& callers, std::string_view past_end_note,
-                       std::vector<int64_t>* records) {
+void WalkNewestCallers(RecordFile& laston, int64_t file_bytes, int16_t caller_count,
+                       const std::function<bool(const LastOnRecord&, int64_t record)>& take,
+                       std::string_view past_end_note) {
   const std::string asks = "CallerCount " + std::to_string(caller_count) + " asks for ";
-  callers.clear();
-  if (records) records->clear();
   if (caller_count < 0) {
     NoteIfAny(past_end_note);
     ShortRead none{file_bytes, caller_count, kLastOn120Size, Where::current()};
@@ -265,8 +279,7 @@ void ReadNewestCallers(RecordFile& laston, int64_t file_bytes, int16_t caller_co
   // by now.
   const int64_t record = static_cast<int64_t>(kLastOn120Size);
   LastOnRecord r;
-  for (int64_t i = (std::max<int64_t>(file_bytes, 0) + record - 1) / record - 1;
-       i >= 0 && callers.size() < wanted; --i) {
+  for (int64_t i = (std::max<int64_t>(file_bytes, 0) + record - 1) / record - 1; i >= 0; --i) {
     laston.Seek(i);
     ShortRead short_read;
     const uint8_t* bytes = laston.ReadOrShortRead(short_read);
@@ -277,11 +290,36 @@ void ReadNewestCallers(RecordFile& laston, int64_t file_bytes, int16_t caller_co
     DecodeLastOn120(bytes, r);
     // The BBS hides an invisible caller from its own lists too.
     if (r.invisible) continue;
-    callers.push_back(r);
-    if (records) records->push_back(i);
+    if (!take(r, i)) break;
   }
+}
+
+void ReadNewestCallers(RecordFile& laston, int64_t file_bytes, int16_t caller_count,
+                       std::vector<LastOnRecord>& callers, std::string_view past_end_note,
+                       std::vector<int64_t>* records) {
+  callers.clear();
+  if (records) records->clear();
+  const size_t wanted = caller_count < 0 ? 0 : static_cast<size_t>(caller_count) + 1;
+  WalkNewestCallers(
+      laston, file_bytes, caller_count,
+      [&](const LastOnRecord& r, int64_t record) {
+        callers.push_back(r);
+        if (records) records->push_back(record);
+        return callers.size() < wanted;
+      },
+      past_end_note);
   std::reverse(callers.begin(), callers.end());
   if (records) std::reverse(records->begin(), records->end());
+}
+
+bool ReadLastOnIfThere(RecordFile& laston, int64_t index, LastOnRecord& buffer) {
+  if (index < 0) return false;
+  laston.Seek(index);
+  ShortRead short_read;
+  const uint8_t* bytes = laston.ReadOrShortRead(short_read);
+  if (!bytes) return false;
+  DecodeLastOn(bytes, buffer);
+  return true;
 }
 
 void ReadLastCall(RecordFile& lastcall, int16_t index, LastCallRecord& buffer) {

@@ -4,8 +4,9 @@
 // layouts, the early one and that of BBS versions 1.20 and later; each
 // file's is chosen once per run (layouts.h) and decoded into the same
 // records, so the writers never know which they came from. Only the fields
-// the bulletins show are decoded, and those that tell the layouts apart
-// judged; the rest of each record is opaque.
+// the bulletins, the sysop's choices and the export take are decoded, and
+// those that tell the layouts apart judged; the rest of each record is
+// opaque.
 //
 // All integers are little-endian. A short string of span n is a length byte
 // L and L characters; a damaged L above n - 1 gives the n - 1 bytes after
@@ -36,20 +37,30 @@
 // calls, oldest first: emptied at the day's first call, a record appended
 // at each logon and rewritten in place at its logoff.
 //   offset span  field
-//      0     1   node (unused)
+//      0     1   node
 //      1    37   name, short string
 //     38    31   where the caller calls from, short string
 //     69     4   caller number, signed 32-bit
-//     73     4   user id (unused)
+//     73     4   user id
 //     77     4   connect speed, signed 32-bit: 0 is a local logon, any
 //                other value is shown as its decimal number
 //     81     4   logon time, signed 32-bit seconds since 1970 of the BBS's
 //                wall clock, which has no zone: shown as "hh:mm" as it
 //                stands, whatever zone the host is in
-//     85     4   logoff time (unused; 0 while the caller is on line)
+//     85     4   logoff time, as the logon time; 0 while the caller is on line
 //     89     1   new user: any value but 0
 //     90     1   invisible: any value but 0; the bulletins leave it out
-//     91    37   the call's counters and reserved bytes (unused)
+//     91     2   the call's uploads, unsigned 16-bit
+//     93     2   downloads
+//     95     2   messages read
+//     97     2   messages posted
+//     99     2   e-mail sent
+//    101     2   feedback sent
+//    103     4   kilobytes uploaded, signed 32-bit
+//    107     4   kilobytes downloaded
+//    111    17   reserved (unused)
+// The node, user id, logoff time and counters reach no bulletin: the
+// sysop's choices and the export take them.
 //
 // HistoryRecord, 1.20 layout, 132 bytes (4-7, 20-23, 28-31, 40-131 unused):
 //   offset span  field (signed 32-bit counts of the day)
@@ -77,6 +88,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -128,6 +140,9 @@ constexpr size_t kLastOn120Invisible = 90;
 constexpr size_t kLastOn120Node = 0;
 constexpr size_t kLastOn120UserId = 73;
 constexpr size_t kLastOn120Logoff = 85;
+// The call's six counters, then its two kilobyte counts.
+constexpr size_t kLastOn120Counters = 91;
+constexpr size_t kLastOn120Kilobytes = 103;
 constexpr StringField kHistoryDate{0, 9};
 constexpr size_t kHistory120Date = 0;
 constexpr StringField kLastCallSystem{0, 31};
@@ -160,6 +175,20 @@ struct FieldText {
   size_t size() const { return length; }
 };
 
+// What a 1.20 record holds of the call beside the texts of its row; all 0
+// in the early layout, which holds none of it.
+struct LastOnCall {
+  uint8_t node = 0;
+  int32_t user_id = 0;
+  int32_t logon = 0;   // seconds since 1970 of the BBS's clock
+  int32_t logoff = 0;  // the same; 0 while the caller is on line
+  // Uploads, downloads, messages read, messages posted, e-mail sent,
+  // feedback sent.
+  uint16_t counters[6] = {};
+  int32_t uploaded_kb = 0;
+  int32_t downloaded_kb = 0;
+};
+
 struct LastOnRecord {
   int32_t number = 0;
   FieldText<kLastOnName.span> name;
@@ -168,6 +197,7 @@ struct LastOnRecord {
   FieldText<kLastOnTime.span> time;
   uint8_t new_user = 0;    // 1 marks a new caller
   bool invisible = false;  // the caller's row is not written
+  LastOnCall call;
 };
 
 // Counts of the day; a count outside every range of the statistics line,
@@ -204,6 +234,11 @@ struct LastCallRecord {
 bool LastOnWellFormed(const uint8_t* bytes, RecordLayout layout);
 bool HistoryWellFormed(const uint8_t* bytes, RecordLayout layout);
 
+// The early layout's logon time text, as the BBS writes it (the shapes
+// LastOnWellFormed takes: "h:mm" or "hh:mm", seconds allowed, 24-hour or
+// with am or pm), as seconds after midnight; -1 for any other text.
+int32_t ClockTextSeconds(std::string_view text);
+
 // Decoders over one whole record's bytes, into a buffer that is reused
 // from record to record.
 void DecodeLastOn(const uint8_t* bytes, LastOnRecord& into);
@@ -233,6 +268,15 @@ void ReadLastOn(RecordFile& laston, RecordLayout layout, int16_t caller_count, i
 void ReadNewestCallers(RecordFile& laston, int64_t file_bytes, int16_t caller_count,
                        std::vector<LastOnRecord>& callers, std::string_view past_end_note = {},
                        std::vector<int64_t>* records = nullptr);
+// The same walk, newest first, handing each visible caller and its record
+// to `take` until it says no more are wanted; a record that cannot be read
+// whole fails as there, naming CallerCount.
+void WalkNewestCallers(RecordFile& laston, int64_t file_bytes, int16_t caller_count,
+                       const std::function<bool(const LastOnRecord&, int64_t record)>& take,
+                       std::string_view past_end_note = {});
+// An early-layout record that may not be there: false, and nothing read,
+// where the file holds no whole record `index`.
+bool ReadLastOnIfThere(RecordFile& laston, int64_t index, LastOnRecord& buffer);
 void ReadLastCall(RecordFile& lastcall, int16_t index, LastCallRecord& buffer);
 
 // The last record of the open HISTORY.DAT, which is then closed. Reads that

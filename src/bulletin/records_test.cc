@@ -208,6 +208,56 @@ TEST(DecodeLastOn120, FieldsAtTheirOffsetsSpelledOut) {
   EXPECT_TRUE(r.invisible);
 }
 
+// What the sysop's choices and the export take beside the row: the node,
+// the user id, both clocks and the call's counters.
+TEST(DecodeLastOn120, TheCallAtItsOffsetsSpelledOut) {
+  std::string bytes(128, '\x7E');
+  auto put = [&](size_t at, uint32_t v, size_t n) {
+    for (size_t i = 0; i < n; ++i) bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  bytes.replace(1, 1, "\x00");
+  bytes.replace(38, 1, "\x00");
+  bytes[0] = '\x03';
+  put(73, 0x01020304, 4);
+  put(81, 1700000000, 4);
+  put(85, 1700000600, 4);
+  const uint16_t counters[] = {1, 2, 300, 4, 0xFFFF, 6};
+  for (size_t i = 0; i < 6; ++i) put(91 + 2 * i, counters[i], 2);
+  put(103, 0x7FFFFFFF, 4);
+  put(107, 0xFFFFFFFF, 4);
+  LastOnRecord r = DecodeLastOn120(bytes);
+  EXPECT_EQ(r.call.node, 3);
+  EXPECT_EQ(r.call.user_id, 0x01020304);
+  EXPECT_EQ(r.call.logon, 1700000000);
+  EXPECT_EQ(r.call.logoff, 1700000600);
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(r.call.counters[i], counters[i]) << i;
+  EXPECT_EQ(r.call.uploaded_kb, INT32_MAX);
+  EXPECT_EQ(r.call.downloaded_kb, -1);
+  // The early layout holds none of it: a buffer reused keeps nothing.
+  auto early = Bytes(LastOnBytes({7, "Early", "Town", "14400", "11:20 pm", 1}));
+  ::DecodeLastOn(early.data(), r);
+  EXPECT_EQ(r.call.user_id, 0);
+  EXPECT_EQ(r.call.logon, 0);
+  EXPECT_EQ(r.call.counters[4], 0);
+}
+
+// The early logon time as MergeRepeats reads it: the shapes the BBS
+// writes, as seconds after midnight.
+TEST(ClockTextSeconds, TheShapesTheBbsWrites) {
+  struct Case {
+    const char* text;
+    int32_t seconds;
+  };
+  const Case cases[] = {
+      {"00:00", 0},        {"9:05", 9 * 3600 + 300},   {"23:59:59", 86399},      {"11:52 pm", 23 * 3600 + 52 * 60},
+      {"11:52pm", 85920},  {"11:52 p", 85920},         {"12:00 am", 0},          {"12:30 PM", 12 * 3600 + 1800},
+      {"1:00 am", 3600},   {"0:30 am", 1800},          {"9:00:30 am", 32430},    {"24:00", -1},
+      {"13:00 pm", -1},    {"9:60", -1},               {"9:5", -1},              {"9:05:60", -1},
+      {"9:05 xm", -1},     {"9:05 ", -1},              {"", -1},                 {"905", -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ClockTextSeconds(c.text), c.seconds) << c.text;
+}
+
 TEST(DecodeLastOn120, LogonTimeIsTheClockOfTheSecondsWithNoZone) {
   struct Case {
     int32_t seconds;

@@ -20,6 +20,13 @@ void OpenSettings(RunState& run) {
   ReadSettingLines(run.settings_file, 1, 2, run.settings);
 }
 
+// A line the reader cannot take never stops the run: it says so, and its
+// option stays at its default.
+void ReadOptions(RunState& run) {
+  run.options = ReadOptionsFile();
+  for (const OptionProblem& problem : run.options.problems) NoteForStandardError(OptionProblemLine(problem));
+}
+
 // Every check of the three targets runs here, before any input is read;
 // the old bulletins stay as they are until each new one is complete.
 void CreateTargets(RunState& run) {
@@ -83,12 +90,22 @@ void PrepareMailFile(RunState& run) {
 }
 
 void ReadCallers(RunState& run) {
-  if (run.layouts.laston.layout != RecordLayout::k120) {
-    run.callers = std::make_unique<EarlyCallers>(run.laston, run.CallerCount, run.layout_note);
+  const RecordLayout layout = run.layouts.laston.layout;
+  run.choice = std::make_shared<RowChoice>(run.options.options, layout);
+  const bool chosen = run.choice->ChangesRows();
+  if (layout != RecordLayout::k120) {
+    if (chosen)
+      run.callers = std::make_unique<ChosenEarlyCallers>(run.laston, run.CallerCount, run.layout_note, *run.choice);
+    else
+      run.callers = std::make_unique<EarlyCallers>(run.laston, run.CallerCount, run.layout_note);
     return;
   }
-  ReadNewestCallers(run.laston, run.laston_bytes, run.CallerCount, run.newest_callers, run.layout_note,
-                    &run.newest_records);
+  if (chosen)
+    ReadChosenNewestCallers(run.laston, run.laston_bytes, run.CallerCount, *run.choice, run.newest_callers,
+                            run.newest_records, run.layout_note);
+  else
+    ReadNewestCallers(run.laston, run.laston_bytes, run.CallerCount, run.newest_callers, run.layout_note,
+                      &run.newest_records);
   run.callers = std::make_unique<ListedCallers>(run.newest_callers, run.newest_records);
 }
 
@@ -129,9 +146,15 @@ void WriteEachForm(RunState& run, const RunStep& step) {
         RowOf(kReadingRow + 1 + static_cast<int>(i), "Writing " + run.settings.BulletinName + form.extension);
     ShowUnderWay(row);
     ConsoleFlush();
-    BulletinOut out{.file = &run.bulletins[i]};
+    BulletinOut out(run.bulletins[i]);
     step.write(run, form, out);
-    ShowDone(row, [&] { run.bulletins[i].Commit(); });
+    out.Flush();
+    // One sync of a folder after its last rename keeps every bulletin
+    // renamed there.
+    ShowDone(row, [&] {
+      if (i + 1 < std::size(kBulletinForms)) run.bulletins[i].CommitBeforeMore();
+      else run.bulletins[i].Commit();
+    });
   }
 }
 
@@ -148,6 +171,7 @@ void SignOff() {
 }  // namespace
 
 constexpr RunStep kRunSteps[kRunStepCount] = {
+    {RunStepId::kReadOptions, "read the options", 0, StepRow::kNone, ReadOptions, nullptr},
     {RunStepId::kOpenSettings, "open the settings", 0, StepRow::kNone, OpenSettings, nullptr},
     {RunStepId::kCreateTargets, "create the targets", kSettingsBit, StepRow::kNone, CreateTargets, nullptr,
      true},
@@ -158,12 +182,13 @@ constexpr RunStep kRunSteps[kRunStepCount] = {
     // MailerDir as far as the settings were read.
     {RunStepId::kPrepareMailFile, "prepare the mail file", kSettingsBit, StepRow::kReading, PrepareMailFile,
      nullptr},
-    {RunStepId::kReadCallers, "read the callers", kBbsBit | StepBit(RunStepId::kReadRemainingSettings),
-     StepRow::kReading, ReadCallers, nullptr},
+    {RunStepId::kReadCallers, "read the callers",
+     kBbsBit | StepBit(RunStepId::kReadOptions) | StepBit(RunStepId::kReadRemainingSettings), StepRow::kReading,
+     ReadCallers, nullptr},
     {RunStepId::kWriteForms, "write each form",
-     kSettingsBit | StepBit(RunStepId::kCreateTargets) | kBbsBit | StepBit(RunStepId::kReadToday) |
-         StepBit(RunStepId::kReadRemainingSettings) | StepBit(RunStepId::kPrepareMailFile) |
-         StepBit(RunStepId::kReadCallers),
+     kSettingsBit | StepBit(RunStepId::kReadOptions) | StepBit(RunStepId::kCreateTargets) | kBbsBit |
+         StepBit(RunStepId::kReadToday) | StepBit(RunStepId::kReadRemainingSettings) |
+         StepBit(RunStepId::kPrepareMailFile) | StepBit(RunStepId::kReadCallers),
      StepRow::kWriting, nullptr, WriteForm},
 };
 

@@ -15,7 +15,10 @@
 #include "bulletin/records_choice.h"
 #include "bulletin/write_bulletin.h"
 #include "files/files.h"
+#include "settings/options_file.h"
 #include "settings/settings_file.h"
+
+class RowChoice;
 
 // What the steps share for the whole run.
 struct RunState {
@@ -26,6 +29,9 @@ struct RunState {
   int16_t CallerCount = 0;
   bool MailLinesWanted = false;
   std::string LastCallPath;  // in MailerDir, when mail lines are wanted
+
+  // RORORIDO.OPT as read, its problems included.
+  OptionsRead options;
 
   TextFile settings_file;
   TextFile bulletins[std::size(kBulletinForms)];
@@ -51,9 +57,12 @@ struct RunState {
   // calls when mail lines are wanted.
   std::unique_ptr<CallerSource> callers;
   std::unique_ptr<MailSource> mail;
+  // The sysop's choices of rows in LASTON.DAT's layout, once it is told.
+  std::shared_ptr<RowChoice> choice;
 };
 
 enum class RunStepId {
+  kReadOptions,
   kOpenSettings,
   kCreateTargets,
   kOpenBbsFiles,
@@ -86,11 +95,16 @@ struct RunStep {
 
 constexpr unsigned StepBit(RunStepId id) { return 1u << static_cast<unsigned>(id); }
 
-// In the run's order. Opening the BBS files tells each file's layout from
+// In the run's order. Reading the options reads RORORIDO.OPT, where it is
+// there, each line it cannot take one line on standard error however the
+// run ends; it comes first, when no file of the run is open yet, so that
+// the look for a file that is not there is never the first to meet a
+// limit of open files. Opening the BBS files tells each file's layout from
 // its size or records as first opened, unless RORORIDO_RECORDS chose one
 // (layouts.h); where neither tells and HISTORY.DAT is not empty, standard
 // error says so and names RORORIDO_RECORDS, however the run ends. Reading
 // the remaining settings reads lines 3 to 14, K as a number. Reading the
 // callers reads the 1.20 layout's newest visible callers once for all
 // three bulletins; the early layout's are read as each bulletin is written.
+// Either under the sysop's choices of rows, where any changes a row.
 extern const RunStep kRunSteps[kRunStepCount];

@@ -25,3 +25,18 @@ int OpenFolderForSync(int dir, const std::string& path, Where where);
 // Syncs the folder (nothing for -1), so that a rename or a rewrite in it
 // survives a power loss.
 void SyncFolder(int folder, const std::string& path, Where where);
+
+// A folder's sync that can wait for the command's last file: one sync
+// makes every rename and removal made in the folder before it survive a
+// power loss, and until then each file there is its old one or its new
+// one. Takes the descriptor (-1: nothing to sync); `path` is the file
+// whose change it keeps, which a failure names.
+void SyncFolderLater(int folder, const std::string& path);
+// The folder (a descriptor) was synced just now: it waits no more.
+void FolderSynced(int folder);
+// Syncs every waiting folder, once each; the first failure is the
+// run-time error of its path, after the others were still synced.
+void SyncWaitingFolders(Where where);
+// The same at the end of a command that failed or was broken: for the
+// renames it made, failures unreported. Never fails.
+void SyncWaitingFoldersQuietly();

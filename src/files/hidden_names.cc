@@ -125,8 +125,7 @@ bool MayRemove(int dir, const std::string& name, Sweep sweep, OwnedFd* held) {
   if (HostFlock(held->fd, LOCK_EX | LOCK_NB) != 0) return false;
   // Still the file that was locked: not renamed away meanwhile.
   FileInfo now;
-  return HostStatAt(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
-         now.st_ino == st.st_ino;
+  return HostStatAt(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFileInfo(now, st);
 }
 
 }  // namespace

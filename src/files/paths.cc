@@ -72,6 +72,17 @@ std::string WhyNotReadable(std::string_view dos_name, Where where) {
   return ProbeReadable(dos_name, &why, where) == Probe::kUnreadable ? why : "";
 }
 
+bool SameFile(std::string_view dos_a, std::string_view dos_b) {
+  WalkedPath a = WalkPath(DosToHostPath(dos_a)), b = WalkPath(DosToHostPath(dos_b));
+  if (a.err || b.err) return a.err && b.err && AbsolutePath(a.target) == AbsolutePath(b.target);
+  if (a.exists || b.exists)
+    return a.exists && b.exists && SameFileInfo(a.st, b.st);
+  FileInfo fa, fb;
+  if (HostStatAt(a.dir.fd, "", &fa, AT_EMPTY_PATH) != 0 || HostStatAt(b.dir.fd, "", &fb, AT_EMPTY_PATH) != 0)
+    return AbsolutePath(a.target) == AbsolutePath(b.target);
+  return SameFileInfo(fa, fb) && SameNameInFolder(a.name, b.name);
+}
+
 void CheckName(const std::string& dos_name, Where where) {
   if (dos_name.find('\0') != std::string::npos)
     RunErrorOn(kPathNotFound, dos_name, "a file name cannot hold a NUL byte", where);

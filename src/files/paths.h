@@ -46,6 +46,12 @@ std::string WhyNotReadable(std::string_view dos_name, Where where = Where::curre
 // cannot be read. Fails as FileExists.
 bool FileIsMissing(std::string_view dos_name, Where where = Where::current());
 
+// Whether two DOS names reach one file: where both are there, the same
+// file (through a link or a hard link too); where neither is, the same name
+// in the same folder once every link is followed. Never fails: a name the
+// walk cannot follow is the same only as one that stops at the same place.
+bool SameFile(std::string_view dos_a, std::string_view dos_b);
+
 // A name with a NUL byte is run-time error 3: the host would see it cut
 // short and open another file.
 void CheckName(const std::string& dos_name, Where where);

@@ -27,8 +27,8 @@ void RecordFile::Assign(std::string_view dos_name, std::string label) {
 void RecordFile::Release() {
   if (fd_ >= 0) HostClose(fd_);
   fd_ = -1;
-  cache_.clear();
-  cache_.shrink_to_fit();
+  cache_.reset();
+  cache_room_ = 0;
   cache_len_ = 0;
 }
 
@@ -51,10 +51,13 @@ void RecordFile::FillCache(Where where) {
   int64_t start = pos_;
   if (cache_len_ > 0 && pos_ < cache_start_) start = std::max<int64_t>(0, pos_ + size - block);
   EndIfBreak();
-  cache_.resize(static_cast<size_t>(block));
+  if (cache_room_ < static_cast<size_t>(block)) {
+    cache_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(block));
+    cache_room_ = static_cast<size_t>(block);
+  }
   cache_len_ = 0;
   if (HostSeek(fd_, start) < 0) RunErrorForErrno(errno, path_, where);
-  ssize_t n = ReadFully(fd_, cache_.data(), static_cast<size_t>(block));
+  ssize_t n = ReadFully(fd_, cache_.get(), static_cast<size_t>(block));
   if (n < 0) RunErrorForErrno(errno, path_, where);
   cache_start_ = start;
   cache_len_ = static_cast<size_t>(n);
@@ -113,7 +116,7 @@ const uint8_t* RecordFile::ReadOrShortReadUnlabelled(ShortRead& short_read, Wher
       return past_end(end);
     }
   }
-  const uint8_t* record = cache_.data() + (pos_ - cache_start_);
+  const uint8_t* record = cache_.get() + (pos_ - cache_start_);
   pos_ += size;
   ++record_;
   return record;

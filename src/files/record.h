@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,7 +72,10 @@ class RecordFile {
   int64_t record_ = 0;       // the record at pos_
   int64_t known_size_ = 0;   // size at the last fstat
   // One block of the file, read in the direction of travel.
-  std::vector<uint8_t> cache_;
+  // Its bytes are never zeroed first: the read fills what is used, and a
+  // short file's read touches one page.
+  std::unique_ptr<uint8_t[]> cache_;
+  size_t cache_room_ = 0;
   int64_t cache_start_ = 0;
   size_t cache_len_ = 0;
 };

@@ -1,11 +1,14 @@
 // Recovery files: named, made, judged, written into their targets and
 // removed. A recovery file is a header, then the new content, then, where
 // the file system keeps no identity, the old content. The header's first
-// 256 bytes are one line: "RORORIDO RECOVERY 2", its numbers, spaces, LF;
+// 256 bytes are one line: "RORORIDO RECOVERY 3", its numbers, spaces, LF;
 // the target's absolute path follows, then LFs to the header's length. The
-// header is written last, so a file cut short has none. Files of the first
-// layout ("RORORIDO RECOVERY 1 DEV INO LENGTH CHECKSUM OLDSIZE OLDTIME",
-// 128 bytes, named by device and inode) are still read.
+// header is written last, so a file cut short has none. Its checksum, of
+// the path, the new content and the old, is XXH64 (checksum.h), taken as
+// the content is written. Files of the second layout, the same but for
+// their checksum (FNV-1a), and of the first ("RORORIDO RECOVERY 1 DEV INO
+// LENGTH CHECKSUM OLDSIZE OLDTIME", 128 bytes, named by device and inode)
+// are still read.
 #include "files/recovery.h"
 
 #include <fcntl.h>
@@ -21,6 +24,7 @@
 
 #include "base/host.h"
 #include "base/signals.h"
+#include "files/checksum.h"
 #include "files/content.h"
 #include "files/hidden_names.h"
 #include "files/identity.h"
@@ -36,21 +40,13 @@ constexpr size_t kLegacyHeader = 128;
 constexpr size_t kBlock = 64 * 1024;
 constexpr size_t kStemMax = 200;
 constexpr int kNames = 8;  // of one's own, in one folder
-constexpr char kMagic[] = "RORORIDO RECOVERY 2 ";
+constexpr char kMagic[] = "RORORIDO RECOVERY 3 ";
+constexpr char kSecondMagic[] = "RORORIDO RECOVERY 2 ";
+static_assert(sizeof kMagic == sizeof kSecondMagic);
 constexpr char kLegacyMagic[] = "RORORIDO RECOVERY 1 ";
-constexpr uint64_t kChecksumStart = 0xCBF29CE484222325ull;
 
 bool g_repairs = false;
 std::set<std::string> g_noted;  // the lines said of recovery files
-
-// FNV-1a, 64 bits.
-uint64_t AddToChecksum(uint64_t sum, std::string_view bytes) {
-  for (char c : bytes) {
-    sum ^= static_cast<unsigned char>(c);
-    sum *= 0x100000001B3ull;
-  }
-  return sum;
-}
 
 std::string Hex(uint64_t value) {
   char text[17];
@@ -92,12 +88,12 @@ bool SamePlace(const std::string& a, const std::string& b) {
 std::string Stem(std::string_view name) {
   if (name.size() <= kStemMax) return std::string(name);
   return std::string(name.substr(0, kStemMax - 20)) + "-" +
-         Hex(AddToChecksum(kChecksumStart, Upper(name)));
+         Hex(AddToFnv(kFnvStart, Upper(name)));
 }
 
 // In the state folder the target's folder tells two BBSes apart.
 std::string StateStem(const std::string& folder, const std::string& name) {
-  return Stem(name) + "-" + Hex(AddToChecksum(kChecksumStart, folder + "/" + Upper(name)));
+  return Stem(name) + "-" + Hex(AddToFnv(kFnvStart, folder + "/" + Upper(name)));
 }
 
 std::string NameOf(const std::string& stem, int i) {
@@ -131,6 +127,7 @@ bool IsLegacyName(std::string_view entry, uint64_t* inode) {
 
 struct Header {
   bool legacy = false;
+  int layout = 3;  // of the header, from 1
   int64_t head = 0;        // the header's length, where the content starts
   FileIdentity id;         // of the target, as it was made
   int64_t length = 0;      // the new content's
@@ -167,7 +164,10 @@ std::string HeaderBytes(const Header& h) {
 }
 
 bool ParseLine(const std::string& line, Header* h) {
-  if (line.size() != kLine || !line.starts_with(kMagic) || line.back() != '\n') return false;
+  if (line.size() != kLine || line.back() != '\n') return false;
+  if (line.starts_with(kMagic)) h->layout = 3;
+  else if (line.starts_with(kSecondMagic)) h->layout = 2;
+  else return false;
   char kind = 0;
   size_t path_size = 0;
   int used = 0;
@@ -199,6 +199,7 @@ bool ParseLegacy(const std::string& bytes, Header* h) {
                   &device, &h->legacy_inode, &h->length, &h->checksum, &h->old_size, &h->old_time) != 6)
     return false;
   h->head = kLegacyHeader;
+  h->layout = 1;
   return h->length >= 0;
 }
 
@@ -211,7 +212,7 @@ ssize_t ReadAt(int fd, int64_t at, char* buf, size_t n) {
 // -1), added to `sum`: 0, or the errno (EIO for a file that ends early),
 // `at_read` telling which side failed. Break ends it between blocks unless
 // it is held.
-int Copy(int from, int64_t length, int to, uint64_t* sum, bool* at_read, bool breakable) {
+int Copy(int from, int64_t length, int to, LayoutSum* sum, bool* at_read, bool breakable) {
   std::vector<char> block(kBlock);
   while (length > 0) {
     size_t want = static_cast<size_t>(std::min<int64_t>(length, static_cast<int64_t>(kBlock)));
@@ -220,7 +221,7 @@ int Copy(int from, int64_t length, int to, uint64_t* sum, bool* at_read, bool br
     if (n < 0) return errno;
     if (n == 0) return EIO;
     std::string_view piece(block.data(), static_cast<size_t>(n));
-    if (sum) *sum = AddToChecksum(*sum, piece);
+    if (sum) sum->Add(piece);
     *at_read = false;
     if (to >= 0)
       if (int err = WriteAll(to, piece)) return err;
@@ -231,7 +232,7 @@ int Copy(int from, int64_t length, int to, uint64_t* sum, bool* at_read, bool br
 }
 
 // Copy, each failure a run-time error naming its side.
-void CopyOrFail(int from, int64_t length, int to, uint64_t* sum, bool breakable,
+void CopyOrFail(int from, int64_t length, int to, LayoutSum* sum, bool breakable,
                 const std::string& from_path, const std::string& to_path, Where where) {
   bool at_read = false;
   if (int err = Copy(from, length, to, sum, &at_read, breakable))
@@ -375,11 +376,12 @@ bool Inspect(Entry& e, Where where) {
   bool whole = ParseLine(line, &e.h) && st.st_size == e.h.head + e.h.length + e.h.old_length &&
                ReadFully(e.fd.fd, e.h.path.data(), e.h.path.size()) ==
                    static_cast<ssize_t>(e.h.path.size());
-  uint64_t sum = AddToChecksum(kChecksumStart, e.h.path);
+  LayoutSum sum(e.h.layout);
+  sum.Add(e.h.path);
   bool at_read = false;
   whole = whole && HostSeek(e.fd.fd, e.h.head) >= 0 &&
           Copy(e.fd.fd, e.h.length + e.h.old_length, -1, &sum, &at_read, true) == 0 &&
-          sum == e.h.checksum;
+          sum.Value() == e.h.checksum;
   if (!whole) {
     Verdict(e, Recovery::kIncomplete, "cut short while it was written");
     return false;
@@ -391,7 +393,7 @@ bool Inspect(Entry& e, Where where) {
 OwnedFd ReadTarget(const Target& t) {
   OwnedFd fd(HostOpenAt(t.dir, t.name, O_RDONLY | O_NOFOLLOW));
   FileInfo st;
-  if (fd.fd >= 0 && (HostFstat(fd.fd, &st) != 0 || st.st_ino != t.st.st_ino || st.st_dev != t.st.st_dev))
+  if (fd.fd >= 0 && (HostFstat(fd.fd, &st) != 0 || !SameFileInfo(st, t.st)))
     fd.Reset(-1);
   return fd;
 }
@@ -442,9 +444,9 @@ void JudgeAgainst(Entry& e, const Target& t, Where where) {
     bool untouched = t.exists && e.h.legacy_inode == t.st.st_ino && t.st.st_size == e.h.old_size &&
                      t.st.st_mtime == e.h.old_time;
     bool whole = !e.h.cut && HostSeek(e.fd.fd, kLegacyHeader) >= 0;
-    uint64_t sum = kChecksumStart;
+    LayoutSum sum(e.h.layout);
     bool at_read = false;
-    whole = whole && Copy(e.fd.fd, e.h.length, -1, &sum, &at_read, true) == 0 && sum == e.h.checksum;
+    whole = whole && Copy(e.fd.fd, e.h.length, -1, &sum, &at_read, true) == 0 && sum.Value() == e.h.checksum;
     if (!untouched || !whole)
       return Verdict(e, Recovery::kUnproved,
                      whole ? "made by an earlier version, which recorded no birth time, and the file "
@@ -856,14 +858,21 @@ void RecoveryFile::Begin(int dir, bool beside, const std::string& path, Where wh
     }
   }
   head_ = HeadLength(target_.size());
-  if (int e = WriteAll(fd_, std::string(static_cast<size_t>(head_), '\0'))) WriteFails(e, where);
+  // The header's place stays a hole until the header is written, last.
+  if (HostSeek(fd_, head_) < 0) WriteFails(errno, where);
+  sum_.Add(target_);
+}
+
+int RecoveryFile::Gather(std::string_view bytes) {
+  if (int err = WriteAll(fd_, bytes)) return err;
+  sum_.Add(bytes);
+  length_ += static_cast<int64_t>(bytes.size());
+  return 0;
 }
 
 void RecoveryFile::Seal(const WalkedPath& w, int target, Where where) {
-  FileInfo gathered, st;
-  if (HostFstat(fd_, &gathered) != 0) WriteFails(errno, where);
+  FileInfo st;
   if (HostFstat(target, &st) != 0) RunErrorForErrno(errno, target_, where);
-  length_ = gathered.st_size - head_;
   Header h;
   h.head = head_;
   h.id = IdentityOf(target);
@@ -882,20 +891,18 @@ void RecoveryFile::Seal(const WalkedPath& w, int target, Where where) {
                  where);
     if (HostSeek(fd_, head_ + length_) < 0) WriteFails(errno, where);
     bool at_read = false;
-    if (int err = Copy(old.fd, st.st_size, fd_, nullptr, &at_read, true))
+    if (int err = Copy(old.fd, st.st_size, fd_, &sum_, &at_read, true))
       at_read ? RunErrorForErrno(err, target_, where) : WriteFails(err, where);
     h.old_length = st.st_size;
   }
-  h.checksum = AddToChecksum(kChecksumStart, h.path);
-  if (HostSeek(fd_, head_) < 0) WriteFails(errno, where);
-  bool at_read = false;
-  if (int err = Copy(fd_, length_ + h.old_length, -1, &h.checksum, &at_read, true)) WriteFails(err, where);
+  h.checksum = sum_.Value();
   if (HostSeek(fd_, 0) < 0) WriteFails(errno, where);
   if (int err = WriteAll(fd_, HeaderBytes(h))) WriteFails(err, where);
   if (SyncFailed(fd_)) WriteFails(errno, where);
   Name(where);
   OwnedFd sync(OpenFolderForSync(dir_.fd, folder_, where));
   SyncFolder(sync.fd, folder_, where);
+  FolderSynced(sync.fd);
 }
 
 // The first name of our own that is free: another user's file under the
@@ -918,14 +925,14 @@ void RecoveryFile::Name(Where where) {
   }
 }
 
-void RecoveryFile::WriteInto(int target, int sync_folder, const std::string& path, Where where) {
+void RecoveryFile::WriteInto(int target, const std::string& path, Where where) {
   const std::string shown = Join(folder_, name_);
   Rewrite(fd_, head_, length_, target, &touched_, shown, path, where);
   whole_ = true;
-  SyncFolder(sync_folder, path, where);
   if (HostUnlinkAt(dir_.fd, name_.c_str()) != 0) RunErrorForErrno(errno, shown, where);
   name_.clear();
-  OwnedFd sync(OpenFolderForSync(dir_.fd, shown, where));
-  SyncFolder(sync.fd, shown, where);
+  // The target is whole and synced: a recovery file that came back after a
+  // power loss would only write the same bytes again.
+  SyncFolderLater(OpenFolderForSync(dir_.fd, shown, where), path);
   EndIfBreak();
 }

@@ -21,6 +21,7 @@
 
 #include "base/host.h"
 #include "base/run_error.h"
+#include "files/checksum.h"
 #include "files/paths.h"
 
 struct WalkedPath;
@@ -119,8 +120,8 @@ class RecoveryFile {
   // without a name where the file system has them, else under a hidden
   // one. Nothing is written to the target.
   void Begin(int dir, bool beside, const std::string& path, Where where);
-  // Where the content goes, from the descriptor's position.
-  int Descriptor() const { return fd_; }
+  // The next bytes of the content: 0, or the errno of the failed write.
+  int Gather(std::string_view bytes);
   // The folder it is in.
   const std::string& Folder() const { return folder_; }
   // Under the target's exclusive lock, the target walked as `w` and open as
@@ -130,10 +131,10 @@ class RecoveryFile {
   // Room made for the new length (reserved, or grown where the file system
   // cannot reserve, and cut back on failure), the target overwritten from
   // its start and cut to its length, synced, with Break held from the
-  // first overwritten byte; then `sync_folder` (-1 for none) synced and
-  // the recovery file removed. A failure before the first byte leaves the
-  // target as it was.
-  void WriteInto(int target, int sync_folder, const std::string& path, Where where);
+  // first overwritten byte; then the recovery file removed, its folder's
+  // sync left waiting (content.h). A failure before the first byte leaves
+  // the target as it was.
+  void WriteInto(int target, const std::string& path, Where where);
 
  private:
   void Name(Where where);
@@ -147,7 +148,8 @@ class RecoveryFile {
   std::string name_;     // its recovery name, once it has one
   int fd_ = -1;
   int64_t head_ = 0;     // the header's length
-  int64_t length_ = 0;   // the new content's
+  int64_t length_ = 0;   // the new content's, gathered so far
+  LayoutSum sum_{3};     // of the path and the content so far
   bool touched_ = false;
   bool whole_ = false;   // the target holds all of it, synced
 };

@@ -82,6 +82,14 @@ void Rewrite(const std::string& content = kNew) {
   f.Commit();
 }
 
+// The next writer of T.ASC begins, which settles what waits for it, and
+// writes nothing.
+void NextWriterBegins() {
+  Replacement next;
+  next.Begin("T.ASC", false, Where::current());
+  next.Abandon();
+}
+
 ino_t StatOfInode(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
@@ -252,11 +260,7 @@ TEST(RecoveryTest, ARecoveryFileIsAppliedOnlyToTheFileItWasMadeFor) {
     HostFault fault;
     Fake(c.keeps);
     g_generation_shift = c.generation_shift;
-    Ending e = RunCommand([] {
-      Replacement next;
-      next.Begin("T.ASC", false, Where::current());
-      next.Abandon();
-    });
+    Ending e = RunCommand(NextWriterBegins);
     g_generation_shift = 0;
     EXPECT_EQ(e.code, 0) << e.detail;
     EXPECT_EQ(ReadFileBytes("L.ASC"), c.applied ? new_text : c.target);
@@ -268,6 +272,29 @@ TEST(RecoveryTest, ARecoveryFileIsAppliedOnlyToTheFileItWasMadeFor) {
       EXPECT_NE(said.find(name), std::string::npos) << said;
     } else {
       EXPECT_EQ(said, "");
+    }
+  }
+}
+
+// A recovery file of the second layout, whose checksum is FNV-1a, is
+// finished as one of today's; one whose content does not match its
+// checksum was cut short while it was written, and goes.
+TEST(RecoveryTest, ARecoveryFileIsJudgedByTheChecksumOfItsLayout) {
+  for (int layout : {2, 3}) {
+    for (bool damaged : {false, true}) {
+      SCOPED_TRACE("layout " + std::to_string(layout) + (damaged ? ", damaged" : ""));
+      ScratchDir dir;
+      WriteFileBytes("T.ASC", kOld);
+      ASSERT_EQ(link("T.ASC", "L.ASC"), 0);
+      const std::string name = RecoveryName("T.ASC");
+      std::string bytes = RecoveryFileBytes({.target = "T.ASC", .content = kNew, .layout = layout});
+      if (damaged) bytes.back() ^= 1;
+      WriteFileBytes(name, bytes);
+      ASSERT_EQ(chmod(name.c_str(), 0600), 0);
+      Ending e = RunCommand(NextWriterBegins);
+      EXPECT_EQ(e.code, 0) << e.detail;
+      EXPECT_EQ(ReadFileBytes("L.ASC"), damaged ? kOld : kNew);
+      EXPECT_FALSE(PathExists(name));
     }
   }
 }
@@ -287,11 +314,7 @@ TEST(RecoveryTest, ARecoveryFileOfTheFirstLayoutIsFinishedOnlyWhereTheFileProves
     const std::string name = LegacyRecoveryName("T.ASC");
     WriteFileBytes(name, LegacyRecoveryFileBytes("T.ASC", kNew, st.st_size, st.st_mtime - (untouched ? 0 : 5)));
     ASSERT_EQ(chmod(name.c_str(), 0600), 0);
-    Ending e = RunCommand([] {
-      Replacement next;
-      next.Begin("T.ASC", false, Where::current());
-      next.Abandon();
-    });
+    Ending e = RunCommand(NextWriterBegins);
     EXPECT_EQ(e.code, 0) << e.detail;
     EXPECT_EQ(ReadFileBytes("L.ASC"), untouched ? kNew : kOld);
     EXPECT_EQ(PathExists(name), !untouched);

@@ -179,7 +179,6 @@ void Replacement::Begin(const std::string& dos_name, bool must_exist, Where wher
       // The content is gathered straight into the recovery file.
       recovery_ = std::make_unique<RecoveryFile>();
       recovery_->Begin(now.dir.fd, target_.recovery_beside, target_.path, where);
-      fd_ = recovery_->Descriptor();
     }
   } catch (...) {
     Abandon();
@@ -237,22 +236,22 @@ bool Replacement::GroupKept(Where where) {
 
 void Replacement::Write(std::string_view bytes, Where where) {
   if (pending_.size() + bytes.size() > kBufferSize) Flush(where);
-  if (bytes.size() >= kBufferSize) {
-    int err = WriteAll(fd_, bytes);
-    if (err) AbandonFor(err, where);
-  } else {
-    pending_.append(bytes);
-  }
+  if (bytes.size() >= kBufferSize) Put(bytes, where);
+  else pending_.append(bytes);
 }
 
 void Replacement::Flush(Where where) {
   if (pending_.empty()) return;
-  int err = WriteAll(fd_, pending_);
-  if (err) AbandonFor(err, where);
+  Put(pending_, where);
   pending_.clear();
 }
 
-void Replacement::Commit(Where where) {
+void Replacement::Put(std::string_view bytes, Where where) {
+  int err = recovery_ ? recovery_->Gather(bytes) : WriteAll(fd_, bytes);
+  if (err) AbandonFor(err, where);
+}
+
+void Replacement::Commit(Where where, FolderSync folders) {
   try {
     Flush(where);
     if (target_.in_place) {
@@ -267,6 +266,7 @@ void Replacement::Commit(Where where) {
   Abandon();
   // The file is there now, and another: what waited for it absent goes.
   if (absent_waiting_) RecoverAfterCreating(target_.path, where);
+  if (folders == FolderSync::kNow) SyncWaitingFolders(where);
 }
 
 // Where another program holds the target open and lets no file take its
@@ -287,11 +287,11 @@ void Replacement::InPlaceAfterAll(Where where) {
     ssize_t n = HostRead(fd_, block.data(), block.size());
     if (n < 0) RunErrorForErrno(errno, path, where);
     if (n == 0) break;
-    if (int err = WriteAll(recovery_->Descriptor(), std::string_view(block.data(), static_cast<size_t>(n))))
+    if (int err = recovery_->Gather(std::string_view(block.data(), static_cast<size_t>(n))))
       AbandonFor(err, where);
   }
   int copied = fd_;
-  fd_ = recovery_->Descriptor();
+  fd_ = -1;
   if (HostClose(copied) != 0) RunErrorForErrno(errno, path, where);
   CommitInPlace(where);
 }
@@ -304,14 +304,15 @@ void Replacement::InPlaceAfterAll(Where where) {
 void Replacement::CommitInPlace(Where where) {
   const std::string& path = target_.path;
   WalkedPath w = WalkToTarget(path, where);
-  OwnedFd folder(OpenFolderForSync(w.dir.fd, path, where));
   FileInfo st;
   OwnedFd out(OpenRegular(w, O_WRONLY | O_CREAT, 0666, path, &st, where));
   LockFile(out.fd, LockKind::kExclusive, path, where);
   // Another run's rewrite, killed since Begin, is finished before ours.
   SettleLocked(w, out.fd, path, where);
   recovery_->Seal(w, out.fd, where);
-  recovery_->WriteInto(out.fd, folder.fd, path, where);
+  // A file made just now needs its name kept; one that was there has it.
+  if (!w.exists) SyncFolderLater(OpenFolderForSync(w.dir.fd, path, where), path);
+  recovery_->WriteInto(out.fd, path, where);
   if (HostClose(out.Release()) != 0) RunErrorForErrno(errno, path, where);
 }
 
@@ -330,8 +331,6 @@ void Replacement::ForgetTemporary() {
 }
 
 void Replacement::Abandon() {
-  // The recovery file's descriptor is its own.
-  if (recovery_) fd_ = -1;
   recovery_.reset();
   if (fd_ >= 0) HostClose(fd_);
   fd_ = -1;

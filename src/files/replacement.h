@@ -8,7 +8,8 @@
 // keeps every name made in it), it is gathered in its recovery file
 // (recovery.h) and written in place at the commit, under an exclusive
 // lock; so too where, on Windows, another program holds the target open
-// through every try of the rename. Either way the folder is synced after.
+// through every try of the rename. Either way the folder is synced after,
+// once for every file of the command renamed into it before.
 // Owns the registry of hidden names and their removal, at the end of a
 // command or at a fatal signal.
 #pragma once
@@ -24,6 +25,11 @@
 #include "files/recovery.h"
 
 struct WalkedPath;
+
+// Whether a commit syncs the folders now, or leaves them to the command's
+// next commit: one sync of a folder after its last rename keeps every
+// file renamed there, each old or new until then.
+enum class FolderSync { kNow, kWithNext };
 
 // What a replacement found out about its target before anything is written.
 struct ReplacementTarget {
@@ -69,9 +75,10 @@ class Replacement {
   void Write(std::string_view bytes, Where where);
   // The new content replaces the target: synced, given the old file's
   // permission bits (and, as root, its owner), renamed over it, or written
-  // into it under an exclusive lock; then the folder is synced. A failure
+  // into it under an exclusive lock; then, with kNow, each folder that a
+  // commit of this command changed is synced, once (content.h). A failure
   // of that last sync comes with the target already replaced.
-  void Commit(Where where);
+  void Commit(Where where, FolderSync folders = FolderSync::kNow);
   // Drops the new content and leaves the target as it was. Never fails.
   void Abandon();
 
@@ -96,11 +103,12 @@ class Replacement {
   void NameTemporary(const std::string& name);
   void ForgetTemporary();
   void Flush(Where where);
+  void Put(std::string_view bytes, Where where);
   [[noreturn]] void AbandonFor(int err, Where where);
 
   ReplacementTarget target_;
   bool active_ = false;
-  int fd_ = -1;            // the new content, beside the target or gathered apart
+  int fd_ = -1;            // the new content beside the target, where not in place
   int dir_ = -1;           // the target's folder, while needed (AT_FDCWD: the current one)
   std::string temp_name_;  // the content's hidden name in dir_, while it has one
   int slot_ = -1;          // in the registry

@@ -40,7 +40,7 @@ bool Replacement::CommitByRename(Where where) {
   if (HostRenameAt(dir_, temp_name_, dir_, target_.name) != 0) RunErrorForErrno(errno, path, where);
   ForgetTemporary();
   held.Release();
-  SyncFolder(folder.fd, path, where);
+  SyncFolderLater(folder.Release(), path);
   return true;
 }
 

@@ -256,8 +256,8 @@ TEST(ReplacementTest, TheFolderIsSyncedAfterEachCommit) {
       ASSERT_EQ(link("T.ASC", "L.ASC"), 0);
     }
     HostFault fault;
-    // In place, the recovery file's folder is synced once it is made and
-    // once it is removed, around the target's.
+    // In place, the recovery file's folder is synced once it is named and
+    // once it is removed; the target's, which keeps its name, is not.
     if (c.err) fault.FailNth(HostCall::kSyncDir, c.hard_linked ? 2 : 1, c.err);
     Ending e = RunCommand([] {
       TextFile f;
@@ -266,7 +266,7 @@ TEST(ReplacementTest, TheFolderIsSyncedAfterEachCommit) {
       f.Write("new");
       f.Commit();
     });
-    EXPECT_EQ(fault.Count(HostCall::kSyncDir), c.hard_linked && !c.code ? 3 : c.hard_linked ? 2 : 1);
+    EXPECT_EQ(fault.Count(HostCall::kSyncDir), c.hard_linked ? 2 : 1);
     EXPECT_EQ(e.kind, c.code ? Ending::kRunError : Ending::kReturned) << e.detail;
     EXPECT_EQ(e.code, c.code);
     if (c.code) {
@@ -274,6 +274,53 @@ TEST(ReplacementTest, TheFolderIsSyncedAfterEachCommit) {
     }
     EXPECT_EQ(ReadFileBytes("T.ASC"), "new");
     EXPECT_EQ(TemporaryFilesIn("."), std::vector<std::string>{});
+  }
+}
+
+// Files committed one after another into one folder share its sync, made
+// after the last rename; a command that ends early still syncs it for the
+// renames it made, and a sync that fails names the last file renamed.
+TEST(ReplacementTest, FilesRenamedIntoOneFolderShareItsSync) {
+  auto write = [](const char* name, bool more) {
+    TextFile f;
+    f.Assign(name);
+    f.Create();
+    f.Write("new");
+    if (more) f.CommitBeforeMore();
+    else f.Commit();
+  };
+  struct Case {
+    const char* what;
+    HostCall fail;  // the call that fails, its first
+    int err;
+    int syncs;  // of folders
+    int code;
+    const char* named;  // by the failure
+    bool b_new;
+  };
+  for (const Case& c : {Case{"all well", HostCall::kAny, 0, 1, 0, "", true},
+                        Case{"the folder's sync fails", HostCall::kSyncDir, EIO, 1, 162, "B.ASC", true},
+                        // The second file's own sync.
+                        Case{"the second file fails", HostCall::kFsync, 0, 1, 162, "B.ASC", false}}) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    WriteFileBytes("A.ASC", "old");
+    WriteFileBytes("B.ASC", "old");
+    HostFault fault;
+    if (c.fail == HostCall::kSyncDir) fault.FailNth(c.fail, 1, c.err);
+    if (c.fail == HostCall::kFsync) fault.FailNth(c.fail, 2, EIO);
+    Ending e = RunCommand([&] {
+      write("A.ASC", true);
+      EXPECT_EQ(fault.Count(HostCall::kSyncDir), 0);
+      write("B.ASC", false);
+    });
+    EXPECT_EQ(fault.Count(HostCall::kSyncDir), c.syncs);
+    EXPECT_EQ(e.code, c.code) << e.detail;
+    if (c.code) {
+      EXPECT_EQ(e.detail, dir / c.named + ": " + std::strerror(EIO));
+    }
+    EXPECT_EQ(ReadFileBytes("A.ASC"), "new");
+    EXPECT_EQ(ReadFileBytes("B.ASC"), c.b_new ? "new" : "old");
   }
 }
 

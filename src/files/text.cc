@@ -165,10 +165,14 @@ void TextFile::Close(Where where) {
   });
 }
 
-void TextFile::Commit(Where where) {
+void TextFile::CommitWith(FolderSync folders, Where where) {
   Labelled(label_, [&] {
     if (!writer_ || !writer_->Active()) RunErrorOn(kFileNotOpen, name_, "file not open", where);
     std::unique_ptr<Replacement> writer = std::move(writer_);
-    writer->Commit(where);
+    writer->Commit(where, folders);
   });
 }
+
+void TextFile::Commit(Where where) { CommitWith(FolderSync::kNow, where); }
+
+void TextFile::CommitBeforeMore(Where where) { CommitWith(FolderSync::kWithNext, where); }

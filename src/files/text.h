@@ -11,6 +11,7 @@
 #include "files/text_reader.h"
 
 class Replacement;
+enum class FolderSync;
 
 // What an append does to the end of a text file before it writes: the text
 // is cut at the first 1A among its last 128 bytes.
@@ -63,8 +64,13 @@ class TextFile {
 
   // For a file open for reading.
   void Close(Where where = Where::current());
-  // For a file being written: flushes, syncs and replaces the target.
+  // For a file being written: flushes, syncs and replaces the target, then
+  // syncs each folder this command's commits changed.
   void Commit(Where where = Where::current());
+  // The same, the folders' sync left to the command's next Commit: for a
+  // command that replaces several files, which one sync of their folder
+  // keeps. Should the command end before it, its end syncs them.
+  void CommitBeforeMore(Where where = Where::current());
 
   // For tests only, so defined in the testing library.
   const std::string& Name() const;  // as assigned
@@ -75,6 +81,7 @@ class TextFile {
   void BeginWrite(bool must_exist, Where where);
   TextReader& Reading(Where where);
   Replacement& Writing(Where where);
+  void CommitWith(FolderSync folders, Where where);
 
   std::string name_;
   std::string label_;

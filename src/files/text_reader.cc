@@ -87,7 +87,7 @@ TextReader::~TextReader() {
 
 void TextReader::Open(const std::string& dos_name, Where where, LineEnds ends) {
   fd_ = OpenForReading(dos_name, ReadLock::kShared, &path_, &span_, where);
-  buf_.resize(kBufferSize);
+  buf_ = std::make_unique_for_overwrite<uint8_t[]>(kBufferSize);
   if (ends == LineEnds::kAnyEditor) JudgeLineEnds(where);
 }
 
@@ -95,24 +95,34 @@ void TextReader::JudgeLineEnds(Where where) {
   static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
   bool crlf = false, bom = false, after_cr = false;
   int64_t read = 0;
+  int buffers = 0;
+  size_t first = 0;
   for (ssize_t n; !crlf && (n = ReadBuffer()) != 0;) {
     if (n < 0) RunErrorForErrno(errno, path_, where);
     // A huge file without CR LF is read to its end here: Break must end it.
     EndIfBreak();
-    if (read == 0) bom = n >= 3 && std::memcmp(buf_.data(), kByteOrderMark, 3) == 0;
+    if (read == 0) bom = n >= 3 && std::memcmp(buf_.get(), kByteOrderMark, 3) == 0;
     for (ssize_t i = 0; i < n && !crlf; ++i) {
       crlf = after_cr && buf_[static_cast<size_t>(i)] == '\n';
       after_cr = buf_[static_cast<size_t>(i)] == '\r';
     }
+    if (buffers++ == 0) first = static_cast<size_t>(n);
     read += n;
   }
   lf_ends_ = !crlf;
+  // Judged from its first buffer (a settings file always is): read on
+  // from there, not again.
+  if (buffers <= 1) {
+    pos_ = bom ? 3 : 0;
+    len_ = first;
+    return;
+  }
   read_ = bom ? 3 : 0;
   if (HostSeek(fd_, span_.start + read_) < 0) RunErrorForErrno(errno, path_, where);
 }
 
 ssize_t TextReader::ReadBuffer() {
-  ssize_t n = HostRead(fd_, buf_.data(), SpanAllows(span_, read_, buf_.size()));
+  ssize_t n = HostRead(fd_, buf_.get(), SpanAllows(span_, read_, kBufferSize));
   if (n > 0) read_ += n;
   return n;
 }

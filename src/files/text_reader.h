@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,8 @@ class TextReader {
   int PeekOr(const Where* where);
   bool IsLineEnd(int c) const { return c == '\r' || (lf_ends_ && c == '\n'); }
   // For LineEnds::kAnyEditor: whether the file holds CR LF, and where its
-  // text starts; the descriptor is left there.
+  // text starts: in the buffer where one buffer told, else the descriptor
+  // is left there.
   void JudgeLineEnds(Where where);
   // The next bytes of the span into the buffer: their count, 0 at its end.
   ssize_t ReadBuffer();
@@ -64,7 +66,7 @@ class TextReader {
   int fd_ = -1;
   ReadSpan span_;
   int64_t read_ = 0;  // of the span, into the buffer
-  std::vector<uint8_t> buf_;
+  std::unique_ptr<uint8_t[]> buf_;  // of kBufferSize bytes, never zeroed first
   size_t pos_ = 0;
   size_t len_ = 0;
   bool ended_ = false;  // 1A or the physical end reached

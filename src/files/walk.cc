@@ -237,6 +237,8 @@ class Walker {
 
 }  // namespace
 
+bool SameNameInFolder(std::string_view a, std::string_view b) { return a == b; }
+
 std::string DosToHostPath(std::string_view dos_path) {
   std::string p(dos_path);
   std::replace(p.begin(), p.end(), '\\', '/');

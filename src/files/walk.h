@@ -44,3 +44,7 @@ struct WalkRules {
 constexpr int kMaxLinks = 40;
 
 WalkedPath WalkPath(std::string_view host_path, WalkRules rules = {});
+
+// Whether two names in one folder are one name to its file system: byte
+// for byte on Linux; on Windows ignoring case, as its volumes do.
+bool SameNameInFolder(std::string_view a, std::string_view b);

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "base/windows_paths.h"
@@ -26,7 +27,25 @@ size_t RootLength(std::string_view path) {
   return !path.empty() && path[0] == '/' ? 1 : 0;
 }
 
+// A code page 437 byte as the volume's case table has it: ASCII, and the
+// letters of the page whose capitals it also holds.
+unsigned char Capital(unsigned char c) {
+  static constexpr unsigned char kPairs[][2] = {{0x87, 0x80}, {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E},
+                                                {0x86, 0x8F}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5},
+                                                {0xE5, 0xE4}, {0xED, 0xE8}};
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
+  for (const auto& pair : kPairs)
+    if (c == pair[0]) return pair[1];
+  return c;
+}
+
 }  // namespace
+
+bool SameNameInFolder(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return Capital(static_cast<unsigned char>(x)) == Capital(static_cast<unsigned char>(y));
+  });
+}
 
 WalkedPath WalkPath(std::string_view host_path, WalkRules) {
   WalkedPath w;

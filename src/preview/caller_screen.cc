@@ -3,6 +3,7 @@
 #include "preview/caller_screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -72,7 +73,8 @@ void KeepLimit(CallerScreen& s) {
 }
 
 void Scroll(CallerScreen& s) {
-  s.rows.push_back(BlankRow());
+  static const CallerRow kBlank = BlankRow();
+  s.rows.push_back(kBlank);
   KeepLimit(s);
 }
 
@@ -80,6 +82,44 @@ void Scroll(CallerScreen& s) {
 void Moved(CallerScreen& s) { s.filled_row = 0; }
 
 }  // namespace
+
+void RowRing::push_back(const CallerRow& row) {
+  if (count_ == kSlots) pop_front();
+  size_t slot = Slot(count_++);
+  if (blocks_.empty()) blocks_.resize((kSlots + kBlockRows - 1) / kBlockRows);
+  if (!blocks_[slot / kBlockRows]) blocks_[slot / kBlockRows] = std::make_unique<CallerRow[]>(kBlockRows);
+  // In pieces the compiler turns into vector moves: as one copy it is a
+  // string move, slow to start, once a row.
+  char* to = reinterpret_cast<char*>(&At(slot));
+  const char* from = reinterpret_cast<const char*>(&row);
+  for (size_t at = 0; at < sizeof row; at += 32) std::memcpy(to + at, from + at, 32);
+}
+
+RowRing& RowRing::operator=(const RowRing& other) {
+  if (this == &other) return *this;
+  blocks_.clear();
+  head_ = count_ = 0;
+  for (const CallerRow& row : other) push_back(row);
+  return *this;
+}
+
+void RowRing::pop_front() {
+  head_ = Slot(1);
+  --count_;
+}
+
+void RowRing::assign(size_t n, const CallerRow& row) {
+  count_ = 0;
+  head_ = 0;
+  for (size_t i = 0; i < n; ++i) push_back(row);
+}
+
+bool RowRing::operator==(const RowRing& other) const {
+  if (count_ != other.count_) return false;
+  for (size_t i = 0; i < count_; ++i)
+    if ((*this)[i] != other[i]) return false;
+  return true;
+}
 
 CallerScreen NewCallerScreen() {
   CallerScreen s;
@@ -108,12 +148,21 @@ void PutGlyphs(CallerScreen& s, std::string_view glyphs) {
     CallerCell cell = PenCell(s.pen, ' ');
     if (!SameLook(cell, CallerCell{})) s.coloured = true;
     CallerRow& here = VisibleRow(s, s.y);
+    CallerCell* to = here.data() + (s.x - 1);
+    // One pen for the piece: every cell shows on a background, or the
+    // last that is not a blank is the last that shows.
     int shown_to = 0;
-    for (size_t k = 0; k < n; ++k, ++s.x) {
-      if (!s.pen.concealed) cell.ch = static_cast<uint8_t>(glyphs[i + k]);
-      here[static_cast<size_t>(s.x - 1)] = cell;
-      if (Shows(cell)) shown_to = s.x;
+    if (s.pen.concealed) {
+      std::fill(to, to + n, cell);
+    } else {
+      // Each cell whole from its parts: a cell changed in place and then
+      // copied stalls on every character.
+      for (size_t k = 0; k < n; ++k) to[k] = CallerCell{static_cast<uint8_t>(glyphs[i + k]), cell.fg, cell.bg, cell.blink};
+      for (size_t k = n; k > 0 && shown_to == 0; --k)
+        if (Shows(to[k - 1])) shown_to = s.x + static_cast<int>(k) - 1;
     }
+    if (cell.bg != 0) shown_to = s.x + static_cast<int>(n) - 1;
+    s.x += static_cast<int>(n);
     i += n;
     if (shown_to > 0) s.run_width = std::max(s.run_width, (row - s.run_row) * kCallerColumns + shown_to);
     if (s.x > kCallerColumns) {

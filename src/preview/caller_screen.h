@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "console/screen.h"
 
@@ -45,6 +47,64 @@ struct Pen {
   bool concealed = false;  // SGR 8: what is written shows as blanks, as ANSI.SYS hides it
 };
 
+// The rows kept, oldest first: a ring of the limit's rows and a clear's
+// page more, whose blocks are made as the rows first reach them, and
+// whose newest row then takes the oldest's place, so that scrolling
+// allocates and frees nothing.
+class RowRing {
+ public:
+  static constexpr size_t kSlots = kCallerRowsKept + kCallerRows + 1;
+  static constexpr size_t kBlockRows = 256;
+
+  RowRing() = default;
+  RowRing(const RowRing& other) { *this = other; }
+  RowRing& operator=(const RowRing& other);
+  RowRing(RowRing&&) = default;
+  RowRing& operator=(RowRing&&) = default;
+
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  CallerRow& operator[](size_t i) { return At(Slot(i)); }
+  const CallerRow& operator[](size_t i) const { return const_cast<RowRing*>(this)->At(Slot(i)); }
+  CallerRow& front() { return (*this)[0]; }
+  CallerRow& back() { return (*this)[count_ - 1]; }
+  const CallerRow& back() const { return (*this)[count_ - 1]; }
+  // A row at the end; at most kSlots are kept.
+  void push_back(const CallerRow& row);
+  void pop_front();
+  void pop_back() { --count_; }
+  void assign(size_t n, const CallerRow& row);
+  bool operator==(const RowRing& other) const;
+
+  class const_iterator {
+   public:
+    const_iterator(const RowRing* ring, size_t i) : ring_(ring), i_(i) {}
+    const CallerRow& operator*() const { return (*ring_)[i_]; }
+    const_iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    bool operator==(const const_iterator&) const = default;
+
+   private:
+    const RowRing* ring_;
+    size_t i_;
+  };
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, count_}; }
+
+ private:
+  size_t Slot(size_t i) const {
+    size_t k = head_ + i;
+    return k >= kSlots ? k - kSlots : k;
+  }
+  CallerRow& At(size_t slot) { return blocks_[slot / kBlockRows][slot % kBlockRows]; }
+
+  std::vector<std::unique_ptr<CallerRow[]>> blocks_;
+  size_t head_ = 0;  // the oldest row's slot
+  size_t count_ = 0;
+};
+
 // A run of text that went on past column 80. A row filled to column 80
 // that starts and ends with a frame glyph (B0-DF: shades, box drawing,
 // blocks) is a piece of a frame, drawn to wrap: a row of its own.
@@ -56,7 +116,7 @@ struct WrappedRow {
 };
 
 struct CallerScreen {
-  std::deque<CallerRow> rows;  // the scrollback, then the visible rows
+  RowRing rows;                // the scrollback, then the visible rows
   long dropped = 0;            // rows that fell off the top
   int x = 1;                   // cursor column, 1-80
   int y = 1;                   // cursor row on the visible rows, 1-25

@@ -3,6 +3,7 @@
 #include "preview/render.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace {
@@ -131,7 +132,7 @@ void ApplyAvatar(CallerScreen& s, uint8_t code, const uint8_t* a) {
 }
 
 // A byte that Text would only put on the screen.
-bool IsPlainGlyph(uint8_t c) {
+constexpr bool PlainGlyph(uint8_t c) {
   switch (c) {
     case kEndOfText: case kEsc: case kAvatar: case kRepeat: case '@': case '|':
     case 0x07: case 0x08: case 0x09: case 0x0A: case 0x0C: case 0x0D:
@@ -140,6 +141,15 @@ bool IsPlainGlyph(uint8_t c) {
       return true;
   }
 }
+
+// PlainGlyph of every byte, looked up: the renderer asks it of each one.
+constexpr auto kPlainGlyphs = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0; c < 256; ++c) plain[static_cast<size_t>(c)] = PlainGlyph(static_cast<uint8_t>(c));
+  return plain;
+}();
+
+bool IsPlainGlyph(uint8_t c) { return kPlainGlyphs[c]; }
 
 void StartCode(Rendering& r, In in) {
   r.in = in;
@@ -261,6 +271,10 @@ void RenderPiece(Rendering& r, std::string_view bytes) {
     if (end > i) {
       PutGlyphs(r.screen, bytes.substr(i, end - i));
       i = end;
+    } else if (int code = r.in == In::kText && At(bytes, i) == '|' ? PipeCode(bytes, i) : -1; code >= 0) {
+      // A whole pipe code in the piece, as Feed would take it byte by byte.
+      ApplyPipe(r.screen.pen, code);
+      i += 3;
     } else {
       if (!Feed(r, At(bytes, i))) Feed(r, At(bytes, i));
       ++i;

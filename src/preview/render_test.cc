@@ -501,3 +501,49 @@ TEST(RenderTest, GarbageKeepsTheModelSound) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scrollback's ring: rows in order, oldest first, however often its
+// slots have been reused; rows taken back from its end and added again;
+// a copy equal to it.
+TEST(RowRingTest, KeepsItsRowsInOrderAsItsSlotsAreReused) {
+  auto row = [](int n) {
+    CallerRow r;
+    for (int x = 0; x < 4; ++x) r[static_cast<size_t>(x)].ch = static_cast<uint8_t>(n >> (8 * x));
+    return r;
+  };
+  auto number = [](const CallerRow& r) {
+    int n = 0;
+    for (int x = 3; x >= 0; --x) n = (n << 8) | r[static_cast<size_t>(x)].ch;
+    return n;
+  };
+  RowRing ring;
+  std::vector<int> expected;
+  int next = 0;
+  for (int round = 0; round < 7; ++round) {
+    for (int i = 0; i < 3000; ++i) {
+      ring.push_back(row(next));
+      expected.push_back(next++);
+      if (ring.size() > kCallerRowsKept) {
+        ring.pop_front();
+        expected.erase(expected.begin());
+      }
+    }
+    for (int i = 0; i < round * 10; ++i) {
+      ring.pop_back();
+      expected.pop_back();
+    }
+  }
+  ASSERT_EQ(ring.size(), expected.size());
+  for (size_t i = 0; i < ring.size(); ++i) ASSERT_EQ(number(ring[i]), expected[i]) << i;
+  RowRing copy = ring;
+  EXPECT_TRUE(copy == ring);
+  copy.back()[0].ch ^= 1;
+  EXPECT_FALSE(copy == ring);
+  size_t seen = 0;
+  for (const CallerRow& r : ring) EXPECT_EQ(number(r), expected[seen++]);
+  EXPECT_EQ(seen, expected.size());
+}
+
+}  // namespace

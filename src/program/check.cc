@@ -16,6 +16,7 @@
 #include "base/maker.h"
 #include "base/run_error.h"
 #include "base/signals.h"
+#include "bulletin/bbs_sources.h"
 #include "bulletin/records_choice.h"
 #include "bulletin/run.h"
 #include "bulletin/write_bulletin.h"
@@ -23,6 +24,7 @@
 #include "preview/preview_text.h"
 #include "preview/render.h"
 #include "program/usage.h"
+#include "settings/options_file.h"
 #include "settings/settings_file.h"
 
 namespace {
@@ -307,6 +309,88 @@ bool JudgeBbsFiles(CheckReport& report, CheckWalk& walk) {
   return true;
 }
 
+// RORORIDO.OPT, where it is there: its line, and each line a run cannot
+// take, which a run names on standard error and passes over.
+bool JudgeOptionsFile(CheckReport& report, CheckWalk& walk) {
+  const OptionsRead& read = walk.run.options;
+  if (!read.present) return true;
+  std::string state = "there";
+  try {
+    state += "; " + HowReplaced(CheckReplacement(std::string(kOptionsFileName), Where::current()), true);
+  } catch (const RunErrorEnd&) {
+  }
+  InformRead(report, std::string(kOptionsFileName), std::string(kOptionsFileName), state);
+  for (const OptionProblem& problem : read.problems)
+    Find(report, OptionProblemLine(problem) + "; a run says so on standard error");
+  return true;
+}
+
+std::string RowsText(size_t n) { return std::to_string(n) + (n == 1 ? " row" : " rows"); }
+
+// What each choice of RORORIDO.OPT does to today's rows, against the rows a
+// run would show without the file: one line each choice that is set, and
+// a finding for one that can do nothing or is cut.
+bool JudgeOptionEffects(CheckReport& report, CheckWalk& walk) {
+  RunState& run = walk.run;
+  const Options& o = run.options.options;
+  const RowChoice& choice = *run.choice;
+  const std::string lead = std::string(kOptionsFileName) + " ";
+  if (!o.HideUserIds.empty() && run.layouts.laston.layout != RecordLayout::k120)
+    Find(report, lead + "HideUserIds: no effect: LASTON.DAT is of the early layout, which holds no user ids");
+  for (const SpeedPair& pair : o.SpeedText)
+    if (pair.to.size() > kShownSpeedMax)
+      Find(report, lead + "SpeedText: \"" + pair.to + "\" is cut to " + std::to_string(kShownSpeedMax) +
+                       " characters, \"" + pair.to.substr(0, kShownSpeedMax) +
+                       "\": a sixth would make rows of 80 columns, and callers an empty row after each");
+  if (!o.ExportPlace) Inform(report, lead + "ExportPlace: --export leaves out where callers call from");
+  if (!choice.ChangesRows()) return true;
+  // The rows without the choices, newest first, and with them.
+  std::vector<LastOnRecord> plain, shown;
+  if (!Step(report, "read ", [&] {
+        if (run.layouts.laston.layout == RecordLayout::k120) {
+          ReadNewestCallers(run.laston, run.laston_bytes, run.CallerCount, plain);
+          std::reverse(plain.begin(), plain.end());
+        } else {
+          LastOnRecord r;
+          for (int16_t i = 0; i <= run.CallerCount; ++i) {
+            ReadLastOn(run.laston, RecordLayout::k1993, run.CallerCount, i, r);
+            plain.push_back(r);
+          }
+        }
+        CallerSource& source = *run.callers;
+        source.Begin();
+        while (const LastOnRecord* caller = source.Next()) shown.push_back(*caller);
+      }))
+    return true;
+  const std::string of = " of the " + RowsText(plain.size()) + " shown without the options";
+  auto count = [&](auto&& is) { return std::count_if(plain.begin(), plain.end(), is); };
+  if (!o.HideNames.empty())
+    Inform(report, lead + "HideNames: leaves out " +
+                       std::to_string(count([&](const LastOnRecord& r) { return choice.HidesByName(r); })) + of);
+  if (!o.HideUserIds.empty() && run.layouts.laston.layout == RecordLayout::k120)
+    Inform(report, lead + "HideUserIds: leaves out " +
+                       std::to_string(count([&](const LastOnRecord& r) { return choice.HidesById(r); })) + of);
+  if (o.MergeRepeats > 0) {
+    size_t merged = 0;
+    const LastOnRecord* kept = nullptr;
+    for (const LastOnRecord& r : plain) {
+      if (kept && choice.Merges(*kept, r)) ++merged;
+      else kept = &r;
+    }
+    Inform(report, lead + "MergeRepeats: merges " + std::to_string(merged) + of +
+                       " into a newer call of the same caller");
+  }
+  if (!o.SpeedText.empty())
+    Inform(report, lead + "SpeedText: changes the speed text of " + std::to_string(count([&](const LastOnRecord& r) {
+                     return choice.ShownSpeed(r.speed) != r.speed.view();
+                   })) + of);
+  Inform(report, std::string(kOptionsFileName) + ": " + RowsText(shown.size()) + " with the options, " +
+                     std::to_string(plain.size()) + " without" +
+                     (shown.size() < plain.size() ? "; LASTON.DAT holds no more callers to fill the places left"
+                                                  : ""));
+  return true;
+}
+
 // The check has told the layouts itself.
 bool ForgetNotes(CheckReport&, CheckWalk&) {
   TakeNotes(false);
@@ -318,6 +402,12 @@ bool ForgetNotes(CheckReport&, CheckWalk&) {
 void ExplainBadNumber(RunErrorEnd& e) {
   if (e.code == kBadNumber)
     e.detail += "; " + SettingLabel(kCallerCountLine) + " must be a number: a run would fail with error 106";
+}
+
+// An options file that is there but cannot be read stops a run before it
+// writes, whatever it holds.
+void ExplainOptionsFailure(RunErrorEnd& e) {
+  e.detail += "; a run would fail with error " + std::to_string(e.code) + ", every bulletin kept as it is";
 }
 
 // The BBS's own codes in a text a caller chose: "|" and two digits, "@"
@@ -407,7 +497,7 @@ bool JudgeRoom(CheckReport& report, CheckWalk& walk) {
 // The report's parts in the order it tells them, whatever the order of the
 // steps that find their lines: the settings first, then what is written,
 // then what is read.
-enum ReportPart { kSettingsPart, kTargetsPart, kBbsPart, kMailPart, kCallersPart, kBulletinsPart, kParts };
+enum ReportPart { kSettingsPart, kOptionsPart, kTargetsPart, kBbsPart, kMailPart, kCallersPart, kBulletinsPart, kParts };
 
 // How the check tells a step: where its lines go, what leads a failure of
 // the step itself, and what a run would do with that failure.
@@ -421,6 +511,7 @@ struct StepTelling {
 };
 
 constexpr StepTelling kTellings[] = {
+    {RunStepId::kReadOptions, kOptionsPart, "read ", ExplainOptionsFailure},
     {RunStepId::kOpenSettings, kSettingsPart, "read "},
     {RunStepId::kCreateTargets, kTargetsPart, ""},
     {RunStepId::kOpenBbsFiles, kBbsPart, "read "},
@@ -444,6 +535,7 @@ struct Judgement {
 };
 
 constexpr Judgement kJudgements[] = {
+    {RunStepId::kReadOptions, kAfter, kOptionsPart, JudgeOptionsFile},
     {RunStepId::kOpenSettings, kBefore, kSettingsPart, JudgeSettingsFile},
     {RunStepId::kCreateTargets, kBefore, kTargetsPart, JudgeTargets},
     {RunStepId::kOpenBbsFiles, kBefore, kBbsPart, JudgeBbsFiles},
@@ -457,6 +549,7 @@ constexpr Judgement kJudgements[] = {
     // LASTON.DAT's size is known: CallerCount is judged once it is read.
     {RunStepId::kReadCallers, kBefore, kCallersPart, JudgeCallerCount},
     {RunStepId::kReadCallers, kAfter, kCallersPart, JudgeCallerTexts},
+    {RunStepId::kReadCallers, kAfter, kOptionsPart, JudgeOptionEffects},
     // The bulletins as far as they were rendered.
     {RunStepId::kWriteForms, kAfter, kBulletinsPart, JudgeRoom},
 };
@@ -480,7 +573,7 @@ bool Judge(RunStepId step, When when, CheckReport (&parts)[kParts], CheckWalk& w
 void RenderEachForm(const RunStep& step, const StepTelling& telling, CheckReport& part, CheckWalk& walk) {
   for (size_t i = 0; i < std::size(kBulletinForms); ++i) {
     std::string body;
-    BulletinOut out{.text = &body};
+    BulletinOut out(body);
     if (!Step(part, telling.lead, [&] { step.write(walk.run, kBulletinForms[i], out); })) return;
     telling.judge_bulletin(part, walk, i, body);
   }
@@ -588,8 +681,9 @@ int RunCheck(const std::vector<std::string>& args) {
     WalkRoad(report, walk);
     // Beside every file the program writes: the settings and the bulletins.
     FindUnfinishedWrites(report, std::string(kSettingsFileName));
+    FindUnfinishedWrites(report, std::string(kOptionsFileName));
     FindUnfinishedWrites(report, run.settings.BulletinName + kBulletinForms[0].extension);
-    std::vector<std::string> written{std::string(kSettingsFileName)};
+    std::vector<std::string> written{std::string(kSettingsFileName), std::string(kOptionsFileName)};
     for (const BulletinForm& form : kBulletinForms)
       written.push_back(run.settings.BulletinName + form.extension);
     FindInterruptedRewrites(report, written);

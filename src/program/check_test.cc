@@ -525,6 +525,83 @@ TEST(CheckTest, AFullDiskIsFoundBeforeARunFailsOnIt) {
   }
 }
 
+// RORORIDO.OPT: its line, each line a run cannot take, and what each
+// choice that is set does to today's rows against the rows without the
+// file; a choice that can do nothing or is cut is a finding. Nothing is
+// written.
+TEST(CheckTest, TheOptionsFileIsJudged) {
+  struct Case {
+    const char* what;
+    std::string options;
+    int exit_code;
+    std::vector<std::string> lines;  // of the options' part, led by "RORORIDO.OPT"; {dir} is the folder
+    std::vector<std::string> env = {};
+  };
+  const std::string kRead = "read RORORIDO.OPT: {dir}/RORORIDO.OPT: there; a save replaces it by rename";
+  const Case cases[] = {
+      {"defaults only", "HideNames=\r\nMergeRepeats=0\r\nExportPlace=yes\r\n", 0, {kRead}},
+      {"a bad line and an unknown key", "; mine\r\nHideNames Sysop\r\nHide=Sysop\r\n", 1,
+       {kRead,
+        "found: RORORIDO.OPT line 2: \"HideNames Sysop\" is not Key=Value: the line is ignored; a run says so "
+        "on standard error",
+        "found: RORORIDO.OPT line 3: no option \"Hide\" (the options are HideNames, HideUserIds, MergeRepeats, "
+        "SpeedText, ExportPlace): the line is ignored; a run says so on standard error"}},
+      // The sample BBS shows the sysop's own call among its ten.
+      {"the sysop left out", "HideNames=sysop\r\n", 0,
+       {kRead, "RORORIDO.OPT HideNames: leaves out 1 of the 10 rows shown without the options",
+        "RORORIDO.OPT: 9 rows with the options, 10 without; LASTON.DAT holds no more callers to fill the "
+        "places left"}},
+      {"speeds and merges", "SpeedText=Local=Local;*=Telnt\r\nMergeRepeats=90\r\n", 0,
+       {kRead, "RORORIDO.OPT MergeRepeats: merges 0 of the 10 rows shown without the options into a newer call "
+               "of the same caller",
+        "RORORIDO.OPT SpeedText: changes the speed text of 9 of the 10 rows shown without the options",
+        "RORORIDO.OPT: 10 rows with the options, 10 without"}},
+      {"a speed text cut to five", "SpeedText=*=Telnet\r\n", 1,
+       {kRead,
+        "found: RORORIDO.OPT SpeedText: \"Telnet\" is cut to 5 characters, \"Telne\": a sixth would make rows "
+        "of 80 columns, and callers an empty row after each",
+        "RORORIDO.OPT SpeedText: changes the speed text of 10 of the 10 rows shown without the options",
+        "RORORIDO.OPT: 10 rows with the options, 10 without"}},
+      {"user ids in the early layout", "HideUserIds=1\r\n", 1,
+       {kRead, "found: RORORIDO.OPT HideUserIds: no effect: LASTON.DAT is of the early layout, which holds no "
+               "user ids"}},
+      {"the export without places", "ExportPlace=No\r\n", 0,
+       {kRead, "RORORIDO.OPT ExportPlace: --export leaves out where callers call from"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    ASSERT_TRUE(MakeSampleBbs());
+    WriteFileBytes("RORORIDO.OPT", c.options);
+    auto before = Snapshot();
+    BinaryRun run = Check(c.env);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.out;
+    EXPECT_EQ(run.err, "");
+    std::vector<std::string> part;
+    for (const std::string& line : Lines(run.out))
+      if (line.find("RORORIDO.OPT") != std::string::npos) part.push_back(line);
+    std::vector<std::string> lines = c.lines;
+    for (std::string& line : lines)
+      for (size_t at; (at = line.find("{dir}")) != std::string::npos;) line.replace(at, 5, dir.Path());
+    EXPECT_EQ(part, lines) << run.out;
+    EXPECT_EQ(Snapshot(), before);
+  }
+}
+
+// One that is there but cannot be read stops a run: a finding, and the
+// steps that take the choices are not judged.
+TEST(CheckTest, AnOptionsFileThatCannotBeReadIsAFinding) {
+  ScratchDir dir;
+  ASSERT_TRUE(MakeSampleBbs());
+  ASSERT_EQ(mkdir("RORORIDO.OPT", 0777), 0);
+  BinaryRun run = Check();
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(Found(run.out), std::vector<std::string>{"found: read " + dir.Path() +
+                                                     "/RORORIDO.OPT: not a regular file; a run would fail with "
+                                                     "error 5, every bulletin kept as it is"})
+      << run.out;
+}
+
 TEST(CheckTest, ArgumentsAreAUsageError) {
   ScratchDir dir;
   for (std::vector<std::string> args : {std::vector<std::string>{"--check", "x"}, {"--check", "--plain"}}) {

@@ -7,6 +7,7 @@
 
 #include "base/maker.h"
 #include "base/run_error.h"
+#include "bulletin/export.h"
 #include "bulletin/records_choice.h"
 #include "bulletin/run_bulletins.h"
 #include "console/colours.h"
@@ -48,10 +49,11 @@ int Run(const std::vector<std::string>&) {
 int Edit(const std::vector<std::string>&) { ConfigureSettings(); }
 int Convert(const std::vector<std::string>&) { UpdateSettings(); }
 int Preview(const std::vector<std::string>& args) { RunPreview(args); }
+int Export(const std::vector<std::string>& args) { RunExport(args); }
 
 }  // namespace
 
-const Command kCommands[7] = {
+const Command kCommands[8] = {
     {"", {}, CommandNeeds::kRepairs, Run, "rororido              write the last callers bulletins\n"},
     {"/C", {"/c"}, CommandNeeds::kScreens, Edit, "rororido /C           edit the settings\n"},
     {"/U", {"/u"}, CommandNeeds::kScreens, Convert,
@@ -59,6 +61,11 @@ const Command kCommands[7] = {
     {"--preview", {}, CommandNeeds::kConsole, Preview,
      "rororido --preview [--plain] [--html OUT] [--] [FORM | PATH]\n"
      "                             show the bulletins as a caller's screen does\n"},
+    // No repairs: a rewrite in place that a killed run left is read
+    // through, as the check reads it, and left for the next run.
+    {"--export", {}, CommandNeeds::kConsole, Export,
+     "rororido --export FILE        the rows, today's counts and the mail\n"
+     "                             lines as JSON for a web page (- : standard output)\n"},
     {"--check", {}, CommandNeeds::kProcess, RunCheck,
      "rororido --check      list what a run would read and write, and what\n"
      "                             a sysop should know; writes nothing\n"},

@@ -27,7 +27,7 @@ struct Command {
 };
 
 // In the order of --help: the run first.
-extern const Command kCommands[7];
+extern const Command kCommands[8];
 
 // The command the first argument chooses: its name or an alias exactly,
 // and every other argument the run, but one that begins with "-", which

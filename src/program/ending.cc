@@ -6,6 +6,7 @@
 
 #include "base/run_error.h"
 #include "console/console.h"
+#include "files/content.h"
 #include "files/replacement.h"
 
 Ending EndingOf(const std::function<void()>& command) {
@@ -35,6 +36,8 @@ Ending EndingOf(const std::function<void()>& command) {
     ending.message = RunErrorMessage(kHeapOverflow, Place{});
   }
   RemoveTemporaryFiles();
+  // A command cut short after a rename keeps it through a power loss too.
+  SyncWaitingFoldersQuietly();
   ending.notes = TakeNotes(ending.kind == Ending::kRunError);
   return ending;
 }

@@ -1,6 +1,7 @@
 // The usage text, the version lines and the usage error.
 #include "program/usage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +10,7 @@
 #include "base/host.h"
 #include "base/run_error.h"
 #include "program/commands.h"
+#include "settings/options_file.h"
 
 #ifndef RORORIDO_VERSION
 #error "RORORIDO_VERSION comes from the project's version"
@@ -35,8 +37,14 @@ constexpr std::string_view kAboutCommands =
     "line for each path and for each thing found; it exits 0 when it found\n"
     "nothing but the paths and the record layout, 1 otherwise.\n"
     "\n"
+    "--export writes the rows the bulletins would show, today's counts and the\n"
+    "mail lines as one JSON document (UTF-8) to FILE, replaced whole, or to\n";
+constexpr std::string_view kAboutEditor =
+    "\n"
     "In /C, Ctrl-L at the menu draws the screen anew, as after another program\n"
-    "wrote over it; Ctrl-Z types nothing in a field (it would end the file).\n"
+    "wrote over it; Ctrl-Z types nothing in a field (it would end the file);\n"
+    "9 opens the page of RORORIDO.OPT (Q goes back to the menu).\n";
+constexpr std::string_view kAboutEnvironment =
     "\n"
     "Environment:\n";
 constexpr std::string_view kAboutExit =
@@ -65,6 +73,22 @@ int Print(std::string_view text) {
   return 1;
 }
 
+// The sysop's choices, one line each from their rows: an example of the
+// line and what it does.
+std::string OptionsText() {
+  std::string text =
+      "\n"
+      "RORORIDO.OPT beside RORORIDO.CFG holds the sysop's own choices, Key=Value\n"
+      "lines (; begins a comment); without it every bulletin is as it always was.\n"
+      "A line a run cannot take is named on standard error and passed over.\n";
+  for (const OptionRow& row : kOptionRows) {
+    std::string example = std::string("  ") + row.example;
+    example.resize(std::max<size_t>(example.size() + 1, 33), ' ');
+    text += example + row.meaning + "\n";
+  }
+  return text;
+}
+
 std::string UsageText() {
   std::string text;
   for (const Command& command : kCommands) {
@@ -75,6 +99,10 @@ std::string UsageText() {
   text += kAboutHead;
   text += host.scheduled;
   text += kAboutCommands;
+  text += host.export_schema;
+  text += kAboutEditor;
+  text += OptionsText();
+  text += kAboutEnvironment;
   text += host.environment;
   text += kAboutExit;
   text += host.exit_codes;

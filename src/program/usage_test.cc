@@ -128,7 +128,9 @@ TEST(UsageTest, UsageNamesEveryCommandAndVariableAndFitsEightyColumns) {
   for (const char* needle :
        {"rororido /C", "rororido /U", "--preview", "--plain", "--html OUT", "FORM | PATH", "--check", "--help", "-h",
         "/?", "--version", "RORORIDO.CFG", "current folder", "RORORIDO_RECORDS", "NO_COLOR", "STATE_DIRECTORY", "XDG_STATE_HOME", "HOME",
-        "man rororido", "Report problems", "README"})
+        "man rororido", "Report problems", "README", "rororido --export FILE", "export.schema.json",
+        "RORORIDO.OPT", "9 opens the page of RORORIDO.OPT", "  HideNames=Sysop", "  HideUserIds=",
+        "  MergeRepeats=30 ", "  SpeedText=Local=Local;*=Telnt ", "  ExportPlace=No "})
     EXPECT_NE(usage.find(needle), std::string::npos) << needle;
   size_t status = usage.find("Exit status:");
   ASSERT_NE(status, std::string::npos);

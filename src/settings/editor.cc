@@ -1,5 +1,6 @@
 // The settings editor: default file, menu, one field edit and one save per
-// pass, the data directory check, the quit screen.
+// pass, the data directory check, the quit screen; and the page of the
+// sysop's own choices in RORORIDO.OPT, behind a key the menu ignores.
 #include "settings/editor.h"
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "console/console.h"
 #include "files/files.h"
 #include "settings/field_editor.h"
+#include "settings/options_file.h"
 #include "settings/screens.h"
 #include "settings/settings_file.h"
 
@@ -36,13 +38,17 @@ void CreateDefaultFile(Settings& settings) {
   Wait(1000);
 }
 
-void DrawMenu(const Settings& settings) {
+void DrawBanner() {
   ClearScreen();
   SetColor(kLightGreen);
   Write(std::string(kBannerBlocks) + "  " + std::string(kTitle) + " ");
   WriteLine(kAuthorshipNotice);
   LineEnd();
   LineEnd();
+}
+
+void DrawMenu(const Settings& settings) {
+  DrawBanner();
   for (const SettingRow& row : kSettingRows) {
     SetColor(kYellow);
     Write(row.menu_label);
@@ -68,14 +74,60 @@ void DrawMenu(const Settings& settings) {
 
 // Bytes are judged one at a time, so the scan code of an extended key counts
 // as the character with that code (PgDn is "Q"). Ctrl-L draws the screen
-// anew, as full-screen programs do.
-uint8_t ReadCommand() {
+// anew, as full-screen programs do. `extra`, when not 0, is one more key
+// taken.
+uint8_t ReadCommand(uint8_t last_letter, uint8_t extra = 0) {
   for (;;) {
     uint8_t key = ReadKey();
     if (key == 0x0C) RedrawScreen();
     uint8_t upper = key & ~0x20;
-    if ((upper >= 'A' && upper <= kLastItemLetter) || upper == 'Q')
+    if ((upper >= 'A' && upper <= last_letter) || upper == 'Q' || (extra && key == extra))
       return key;
+  }
+}
+
+constexpr uint8_t kLastOptionLetter = 'A' + std::size(kOptionRows) - 1;
+// Where the page says what the file is, as the menu's colour legend.
+constexpr int kOptionsNoteRow = 19;
+
+void DrawOptionsPage(std::string_view bytes) {
+  DrawBanner();
+  for (const OptionRow& row : kOptionRows) {
+    SetColor(kYellow);
+    Write(row.page_label);
+    SetColor(kLightRed);
+    WriteLine(OptionValueText(bytes, row));
+  }
+  MoveCursor(1, kOptionsNoteRow);
+  SetColor(kLightGrey);
+  WriteLine(std::string(kOptionsFileName) + ": names, numbers and pairs separated by ;");
+  LineEnd();
+  SetColor(kYellow);
+  WriteLine("Q. Back To The Menu");
+  LineEnd();
+  SetColor(kLightGrey);
+  Write("Command Selection: ");
+}
+
+// The page of RORORIDO.OPT, drawn from the file at every pass as the menu
+// is; each edit saved at once. Esc keeps the value: these settings are new,
+// and the menu's rule for its own fields stays as it is.
+void EditOptions() {
+  for (;;) {
+    const std::string bytes = FileIsMissing(kOptionsFileName) ? "" : ReadWholeFile(kOptionsFileName);
+    DrawOptionsPage(bytes);
+    uint8_t key = ReadCommand(kLastOptionLetter);
+    SetColor(kLightRed);
+    WriteChar(key);
+    LineEnd();
+    const uint8_t upper = key & ~0x20;
+    if (upper == 'Q') return;
+    const size_t index = static_cast<size_t>(upper - 'A');
+    const OptionRow& row = kOptionRows[index];
+    MoveCursor(kValueColumn, kFirstItemRow + static_cast<int>(index));
+    ClearToEndOfLine();
+    std::string value = OptionValueText(bytes, row);
+    if (EditField(value, row.width)) WriteOptionValue(row, value);
   }
 }
 
@@ -121,11 +173,15 @@ void ConfigureSettings() {
       held = true;
     }
     DrawMenu(settings);
-    uint8_t key = ReadCommand();
+    uint8_t key = ReadCommand(kLastItemLetter, kOptionsPageKey);
     SetColor(kLightRed);
     WriteChar(key);
     LineEnd();
     if (key == 'Q' || key == 'q') ShowQuitScreen();
+    if (key == kOptionsPageKey) {
+      EditOptions();
+      continue;
+    }
     const SettingRow& row = SettingOfLine((key & ~0x20) - 'A' + 1);
     MoveCursor(kValueColumn, kFirstItemRow + row.line - 1);
     ClearToEndOfLine();

@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <set>
 
 #include <gtest/gtest.h>
 
 #include "base/maker.h"
 #include "console/console.h"
+#include "console/keys.h"
+#include "settings/options_file.h"
 #include "testing/host_fault.h"
 #include "testing/support.h"
 
@@ -347,6 +350,143 @@ TEST(EditorTest, AnyFailingHostCallOfASaveLeavesTheOldOrTheNewFile) {
 }
 
 // The real binary, keys on standard input.
+
+std::string Opt() { return ReadFileBytes("RORORIDO.OPT"); }
+
+const std::string kPageLabels[] = {
+    "A. HideNames    Callers Left Out : ", "B. HideUserIds  User Ids Left Out: ",
+    "C. MergeRepeats Minutes, 0 Is Off: ", "D. SpeedText    From=To;*=To     : ",
+    "E. ExportPlace  Yes Or No        : ",
+};
+
+// The page of RORORIDO.OPT in the menu's style: the banner, one item a
+// row with its value from column 36, and Q back to the menu.
+TEST(EditorTest, TheOptionsPageShowsTheFileInTheMenusStyle) {
+  ScratchDir dir;
+  WriteFileBytes("RORORIDO.CFG", Lines(kDefaults));
+  WriteFileBytes("RORORIDO.OPT", "; mine\r\nhidenames = Sysop;Jon Doe \r\nMergeRepeats=soon\r\nFoo=1\r\n");
+  Ending end = Configure("9");  // Break at the page's prompt
+  EXPECT_EQ(end.kind, Ending::kBreak);
+  const std::string values[] = {"Sysop;Jon Doe", "", "soon", "", "Yes"};
+  std::string expected = std::string("\xB0\xB1\xB2\xB1\xB0  Dovizizidudi v1.3 ") +
+                         std::string(kAuthorshipNotice) + "\n\n\n";
+  for (int i = 0; i < 5; ++i) {
+    std::string row = kPageLabels[i] + values[i];
+    while (row.back() == ' ') row.pop_back();
+    expected += row + "\n";
+  }
+  expected += std::string(10, '\n') + "RORORIDO.OPT: names, numbers and pairs separated by ;\n\n";
+  expected += "Q. Back To The Menu\n\nCommand Selection: ^C\n";
+  EXPECT_EQ(TrimmedRows(), expected);
+  for (int x = 1; x <= 48; ++x) EXPECT_EQ(Attr(x, 1), 10) << x;
+  for (int y = 4; y <= 8; ++y) {
+    for (int x = 1; x <= 35; ++x) ASSERT_EQ(Attr(x, y), 14) << x << "," << y;
+    for (int x = 36; x < 36 + static_cast<int>(values[y - 4].size()); ++x) ASSERT_EQ(Attr(x, y), 12) << x;
+  }
+  EXPECT_EQ(Attr(1, 19), 7);
+  EXPECT_EQ(Attr(1, 21), 14);
+  EXPECT_EQ(Attr(1, 23), 7);
+}
+
+TEST(EditorTest, EachOptionIsEditedAndSavedKeepingEveryOtherLine) {
+  struct Case {
+    std::string keys;  // after the page's key
+    std::string written;
+  };
+  const std::string kept = "; the sysop's own\r\n\r\nFoo=kept as it stands\r\nnot an option\r\n";
+  const Case cases[] = {
+      {"aSysop\r", kept + "MergeRepeats=15\r\nHideNames=Sysop\r\n"},
+      {"B1;42\r", kept + "MergeRepeats=15\r\nHideUserIds=1;42\r\n"},
+      {"c\b\b30\r", kept + "MergeRepeats=30\r\n"},
+      {"dLocal=Local;*=Telnt\r", kept + "MergeRepeats=15\r\nSpeedText=Local=Local;*=Telnt\r\n"},
+      {"e\b\b\bNo\r", kept + "MergeRepeats=15\r\nExportPlace=No\r\n"},
+      // Two edits on one visit, each saved at once.
+      {"c\b\b0\rE\b\b\bno\r", kept + "MergeRepeats=0\r\nExportPlace=no\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    ScratchDir dir;
+    WriteFileBytes("RORORIDO.CFG", Lines(kDefaults));
+    WriteFileBytes("RORORIDO.OPT", kept + "MergeRepeats=15\r\n");
+    Ending end = Configure("9" + c.keys + "qq");
+    EXPECT_EQ(end.kind, Ending::kEnd) << end.detail;
+    EXPECT_EQ(Opt(), c.written);
+    EXPECT_EQ(Cfg(), Lines(kDefaults));
+    EXPECT_EQ(TrimmedRows(), kQuitScreen);
+  }
+}
+
+// Esc keeps the value, and writes nothing: a file that was not there is not
+// made.
+TEST(EditorTest, EscOnTheOptionsPageKeepsTheValue) {
+  for (bool there : {true, false}) {
+    SCOPED_TRACE(there ? "a file" : "no file");
+    ScratchDir dir;
+    WriteFileBytes("RORORIDO.CFG", Lines(kDefaults));
+    if (there) WriteFileBytes("RORORIDO.OPT", "HideNames=Sysop\n");
+    Ending end = Configure("9a\b\bxx\x1B" "9");  // Break on the page, drawn anew
+    EXPECT_EQ(end.kind, Ending::kBreak);
+    EXPECT_EQ(TrimmedRow(4), there ? kPageLabels[0] + "Sysop" : "A. HideNames    Callers Left Out :");
+    if (there) EXPECT_EQ(Opt(), "HideNames=Sysop\n");
+    else EXPECT_FALSE(PathExists("RORORIDO.OPT"));
+  }
+}
+
+// Q goes back to the menu, which is as it always is; the menu's Esc still
+// empties its own settings.
+TEST(EditorTest, QOnTheOptionsPageGoesBackToTheMenu) {
+  ScratchDir dir;
+  WriteFileBytes("RORORIDO.CFG", Lines(kDefaults));
+  Ending menu = Configure("");
+  const std::string shown = TrimmedRows();
+  ScratchDir again;
+  WriteFileBytes("RORORIDO.CFG", Lines(kDefaults));
+  // PgDn is "Q" on the page as on the menu.
+  Ending back = Configure(Keys("9\0\x51"));
+  EXPECT_EQ(back.kind, Ending::kBreak);
+  EXPECT_EQ(TrimmedRows(), shown);
+  Ending esc = Configure("9qh\x1BQ");
+  EXPECT_EQ(esc.kind, Ending::kEnd);
+  std::vector<std::string> expected = kDefaults;
+  expected[7] = "";
+  EXPECT_EQ(Cfg(), Lines(expected));
+}
+
+// The menu reads an extended key as its two bytes, each on its own: the
+// page's key must be a byte that no key sends as its scan code, or some
+// key (End is "O", Alt+N "1") would open the page unasked. Every sequence
+// the decoder knows, with every modifier, after Esc for Alt too.
+TEST(EditorTest, NoKeySendsThePagesKeyAsItsScanCode) {
+  std::vector<std::string> sequences;
+  const std::vector<std::string> params = {"", "1;2", "1;3", "1;4", "1;5", "1;6", "1;7", "1;8", "2", "3", "5", "8"};
+  for (int final = 0x20; final < 0x7F; ++final) {
+    const std::string f(1, static_cast<char>(final));
+    for (const std::string& p : params) sequences.push_back("\x1B[" + p + f);
+    for (int n = 1; n <= 34; ++n)
+      for (const std::string& m : {std::string(), std::string(";2"), std::string(";3"), std::string(";5"), std::string(";7")})
+        sequences.push_back("\x1B[" + std::to_string(n) + m + f);
+    for (const char* m : {"", "2", "3", "5"}) sequences.push_back("\x1BO" + std::string(m) + f);
+    sequences.push_back("\x1B[[" + f);
+    sequences.push_back("\x1B[" + std::to_string(final % 40) + "$");
+  }
+  for (int byte = 0; byte < 0x100; ++byte) sequences.push_back("\x1B" + std::string(1, static_cast<char>(byte)));
+  const size_t plain = sequences.size();
+  for (size_t i = 0; i < plain; ++i)
+    if (sequences[i].size() > 2) sequences.push_back("\x1B" + sequences[i]);
+  for (int byte = 0; byte < 0x100; ++byte) sequences.push_back(std::string(1, static_cast<char>(byte)));
+  std::set<uint8_t> codes;
+  for (const std::string& sequence : sequences) {
+    KeyDecoder decoder;
+    std::string keys;
+    for (char c : sequence) KeyFeed(decoder, static_cast<uint8_t>(c), keys);
+    KeyTimeout(decoder, keys);
+    for (size_t i = 0; i + 1 < keys.size(); ++i)
+      if (keys[i] == '\0') codes.insert(static_cast<uint8_t>(keys[++i]));
+  }
+  // The sweep reaches the decoder's keys: End, Alt+N, Ctrl+Right, Alt+F10.
+  for (uint8_t known : {0x4F, 0x31, 0x74, 0x71}) EXPECT_TRUE(codes.count(known)) << int{known};
+  EXPECT_FALSE(codes.count(kOptionsPageKey)) << "a key sends the page's key as its scan code";
+}
 
 TEST(EditorBinaryTest, NoFileThenQuit) {
   ScratchDir dir;

@@ -56,7 +56,7 @@ void TrimField(std::string& value, int w) {
 
 }  // namespace
 
-void EditField(std::string& value, uint8_t width) {
+bool EditField(std::string& value, uint8_t width) {
   const int w = width;
   if (value.size() > kShortStringMax) value.resize(kShortStringMax);
   bool insert = true;
@@ -74,7 +74,7 @@ void EditField(std::string& value, uint8_t width) {
     if (key == kEnter) break;
     if (key == kEsc) {
       value.clear();
-      break;
+      return false;
     }
     if (key == kBackspace) {
       if (p != 1) {
@@ -104,4 +104,5 @@ void EditField(std::string& value, uint8_t width) {
     Redraw(value, w, x0, y0, p);
   }
   TrimField(value, w);
+  return true;
 }
