@@ -29,6 +29,9 @@ time_limit=20
 
 # The setups, run in the case's folder before either program.
 rerun() { $RUN </dev/null >/dev/null 2>&1 || true; }
+exported() { $RUN --export EXPORT.JSN </dev/null >/dev/null 2>&1 || true; }
+# RORORIDO.OPT of these lines, each ended as DOS ends it.
+choices() { printf '%s\r\n' "$@" >RORORIDO.OPT; }
 twelve_lines() { head -n 12 RORORIDO.CFG >OLD.CFG && mv OLD.CFG RORORIDO.CFG; }
 bulletin_named() { sed -i "s/^MISC.LOGON1\r\$/$1\r/" RORORIDO.CFG; }
 # Each folder of the settings as a DOS path with a drive letter: on Linux
@@ -76,9 +79,35 @@ cases=(
   'paths shown as Windows writes them|rm DATA/LASTON.DAT|||2|Z:\\.*\\DATA\\LASTON\.DAT|Z:/'
   'a check shows them so too||--check||0|Z:\\.*\\MISC\\LOGON1\.ANS|Z:/'
 )
-# --export's rows go here once the program has it (its options' issue), in
-# the same form: its files and exit code compared with the Linux build's.
-export_cases=()
+# --export and RORORIDO.OPT, in the same form: the document (a file of the
+# folder, or standard output), the bulletins and the exit code compared
+# with the Linux build's.
+export_cases=(
+  'an export||--export EXPORT.JSN||'
+  'an export to standard output||--export -||'
+  'an export after a run|rerun|--export EXPORT.JSN||'
+  'a second export replaces the first|exported|--export EXPORT.JSN||'
+  'an export with no LASTON.DAT|rm DATA/LASTON.DAT|--export EXPORT.JSN||'
+  'an export with a BBS file cut short|truncate -s 100 DATA/LASTON.DAT|--export EXPORT.JSN||'
+  'an export into a folder that is not there||--export NOWHERE\X.JSN||'
+  'an export over a read-only one|exported; chmod a-w EXPORT.JSN|--export EXPORT.JSN||'
+  'an export over the settings file||--export RORORIDO.CFG||'
+  'an export over the settings, named in lower case||--export rororido.cfg||5|is the settings file'
+  'an export over a bulletin|rerun|--export MISC\LOGON1.ASC||'
+  'an export over a BBS file||--export DATA\LASTON.DAT||'
+  'an export over RORORIDO.OPT|choices HideNames=Sysop|--export RORORIDO.OPT||'
+  'an export named as a device||--export COM1.JSN||5'
+  'choices: callers left out, repeats merged, speeds respelt|choices "HideNames=Sysop;Dot Matrix" MergeRepeats=1440 "SpeedText=Local=Local;*=Telnt"||'
+  'an export of those choices, without places|choices "HideNames=Sysop" ExportPlace=No "SpeedText=*=Telnt"|--export EXPORT.JSN||'
+  'choices with bad lines, named and passed over|choices MergeRepeats=soon Frobnicate=1 "not an option" HideNames=Sysop HideNames=Ann||'
+  'a check of choices with bad lines|choices MergeRepeats=soon "SpeedText=*=Telnet!"|--check||'
+  'an export with a bad choice|choices ExportPlace=perhaps|--export -||'
+  'choices in a file named in lower case|choices HideNames=Sysop; mv RORORIDO.OPT rororido.opt||'
+  'choices ended by LF and by CR|printf "HideNames=Sysop\nMergeRepeats=60\rExportPlace=No" >RORORIDO.OPT|--export EXPORT.JSN||'
+  'a RORORIDO.OPT that is a folder|mkdir RORORIDO.OPT||'
+  'the options page, a value typed and saved|choices "; kept" MergeRepeats=15|/C|9aSysop\rqq|'
+  'the options page, left at once||/C|9qq|'
+)
 cases+=("${export_cases[@]}")
 
 # What cannot be equal by nature: the place in "Runtime error NNN at
