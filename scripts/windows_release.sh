@@ -2,7 +2,9 @@
 # windows_release.sh [OUT]: the Windows program as it is released, one file:
 # a static release build of rororido.exe (the C and C++ runtimes and the
 # threads linked in), stripped, in OUT (default build-windows/release), with
-# the README and the licence beside it, as the usage text says.
+# the README, its Windows page (docs/windows.md, where the README's link
+# finds it), the licence and the export's schema beside it, as the usage
+# text says.
 # Checks that it needs no DLL beyond Windows' own and that it starts under
 # Wine; the Debian package is the other release (README: cpack -G DEB).
 set -euo pipefail
@@ -25,7 +27,9 @@ if ! { cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w6
 fi
 mkdir -p "$out"
 x86_64-w64-mingw32-strip -o "$out/rororido.exe" "$build/rororido.exe"
+mkdir -p "$out/docs"
 cp "$root/README.md" "$root/LICENSE" "$root/doc/export.schema.json" "$out/"
+cp "$root/docs/windows.md" "$out/docs/"
 
 # Windows' own DLLs only: the program is copied alone.
 dlls=$(x86_64-w64-mingw32-objdump -p "$out/rororido.exe" | sed -n 's/^\tDLL Name: //p' | sort -f)
