@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The layers' rule: a file under src/ includes only its own folder and the
-# folders its row below allows; tests beside the code may add testing/.
+# folders its row below allows; tests beside the code may add testing/. And
+# the twins' rule: the Windows host beside the Linux one.
 # Prints every include that breaks the rule, with its file and line; exit 1
 # if any does.
 set -euo pipefail
@@ -59,6 +60,18 @@ while IFS= read -r -d '' file; do
       fail "$file:$line: #include \"$target\" names no folder of src/ or testing/"
   done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
 done < <(find testing -type f \( -name '*.h' -o -name '*.cc' \) -print0 | sort -z)
+
+# The Windows host goes beside the Linux one as twins: each X_win.cc has
+# its X.cc and shares its header, and only a twin of Windows asks Windows.
+while IFS= read -r -d '' file; do
+  [ -f "${file%_win.cc}.cc" ] || fail "$file: a Windows twin without ${file%_win.cc}.cc beside it"
+done < <(find src -type f -name '*_win.cc' -print0 | sort -z)
+while IFS= read -r -d '' file; do
+  fail "$file: a header of one host only; the twins share one"
+done < <(find src -type f -name '*_win.h' -print0 | sort -z)
+while IFS=: read -r file line _; do
+  [[ $file == *_win.cc ]] || fail "$file:$line: <windows.h> outside a Windows twin (*_win.cc)"
+done < <(grep -rn --include='*.h' --include='*.cc' '^[[:space:]]*#[[:space:]]*include[[:space:]]*<windows.h>' src || true)
 
 if ((failures > 0)); then
   echo "check_layers: $failures include(s) break the layers" >&2

@@ -29,6 +29,20 @@ need_tests() {
   need_command setfattr attr
 }
 
+# The Windows build and its tests: mingw-w64's compiler with posix threads,
+# GoogleTest's source to cross-build, and Wine to run what it builds.
+need_windows() {
+  need_command cmake cmake
+  need_command make make
+  need_command x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
+  [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+  need_command wine wine
+  [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
+  need_command flock util-linux
+  # The console's test, in a tmux pane.
+  need_command tmux tmux
+}
+
 # The fuzz targets: clang and its libFuzzer runtime.
 need_fuzz() {
   need_command cmake cmake

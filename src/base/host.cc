@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include <linux/falloc.h>
 #include <linux/fs.h>
@@ -146,6 +147,8 @@ int HostFlock(int fd, int operation) {
   return Retry([&] { return g_host.flock(fd, operation); });
 }
 
+int HostLockOwnFile(int fd, int operation) { return HostFlock(fd, operation); }
+
 int HostTruncate(int fd, off_t length) {
   return Retry([&] { return g_host.ftruncate(fd, length); });
 }
@@ -258,6 +261,22 @@ std::string HostName() {
   return name;
 }
 
+std::string HostReason(int err) { return std::strerror(err); }
+
+std::string HostCurrentFolder() {
+  std::string folder(4096, '\0');
+  while (::getcwd(folder.data(), folder.size()) == nullptr) {
+    if (errno != ERANGE) return "";
+    folder.resize(folder.size() * 2);
+  }
+  folder.resize(std::strlen(folder.c_str()));
+  return folder;
+}
+
+bool HostPathIsAbsolute(std::string_view path) { return !path.empty() && path[0] == '/'; }
+
+std::string HostShownPath(std::string_view path) { return std::string(path); }
+
 mode_t HostUmask() {
   mode_t mask = g_host.umask(0);
   g_host.umask(mask);
@@ -298,32 +317,9 @@ int ForEachEntry(int dir, const std::function<void(std::string_view)>& each) {
   return err;
 }
 
-ssize_t ReadFully(int fd, void* buf, size_t count) {
-  size_t done = 0;
-  while (done < count) {
-    ssize_t n = HostRead(fd, static_cast<char*>(buf) + done, count - done);
-    if (n < 0) return -1;
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return static_cast<ssize_t>(done);
-}
-
-int WriteAll(int fd, std::string_view bytes, bool (*give_up)()) {
-  while (!bytes.empty()) {
-    if (give_up && give_up()) return EINTR;
-    ssize_t n = g_host.write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      pollfd p = {fd, POLLOUT, 0};
-      if (::poll(&p, 1, 1000) > 0) continue;
-      errno = EAGAIN;
-    }
-    if (n < 0) return errno;
-    if (n == 0) return ENOSPC;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return 0;
+bool HostAwaitWritable(int fd) {
+  pollfd p = {fd, POLLOUT, 0};
+  return ::poll(&p, 1, 1000) > 0;
 }
 
 HeldLock::HeldLock(int fd) : fd_(::fcntl(fd, F_DUPFD_CLOEXEC, 0)) {}
@@ -331,20 +327,4 @@ HeldLock::HeldLock(int fd) : fd_(::fcntl(fd, F_DUPFD_CLOEXEC, 0)) {}
 void HeldLock::Release() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-}
-
-OwnedFd& OwnedFd::operator=(OwnedFd&& other) noexcept {
-  if (this != &other) Reset(other.Release());
-  return *this;
-}
-
-void OwnedFd::Reset(int owned) {
-  if (fd >= 0) HostClose(fd);
-  fd = owned;
-}
-
-int OwnedFd::Release() {
-  int held = fd;
-  fd = -1;
-  return held;
 }

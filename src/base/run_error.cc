@@ -1,9 +1,6 @@
 // RunError and the mapping of host failures onto DOS run-time error codes.
 #include "base/run_error.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +8,7 @@
 #include <utility>
 
 #include "base/host.h"
+#include "base/windows_paths.h"
 
 namespace {
 
@@ -63,18 +61,10 @@ std::vector<std::string> TakeNotes(bool run_failed) {
   return lines;
 }
 
-std::string CurrentFolder() {
-  std::string folder(4096, '\0');
-  while (::getcwd(folder.data(), folder.size()) == nullptr) {
-    if (errno != ERANGE) return "";
-    folder.resize(folder.size() * 2);
-  }
-  folder.resize(std::strlen(folder.c_str()));
-  return folder;
-}
+std::string CurrentFolder() { return HostCurrentFolder(); }
 
 std::string AbsolutePath(std::string_view host_path) {
-  if (host_path.empty() || host_path[0] == '/') return std::string(host_path);
+  if (host_path.empty() || HostPathIsAbsolute(host_path)) return std::string(host_path);
   std::string folder = CurrentFolder();
   if (folder.empty()) return std::string(host_path);
   // "." and empty pieces of the relative path go, so that the message
@@ -90,14 +80,17 @@ std::string AbsolutePath(std::string_view host_path) {
   return path.empty() ? "/" : path;
 }
 
+std::string ShownPath(std::string_view host_path) { return HostShownPath(AbsolutePath(host_path)); }
+
 void RunError(int code, std::string detail, std::source_location where) {
   throw RunErrorEnd{code, PlaceOf(where), std::move(detail)};
 }
 
 int CodeForErrno(int err, std::string_view path) {
+  if (int code = DosCodeForWindowsErrno(err)) return code;  // none on Linux
   switch (err) {
     case ENOENT: {
-      struct stat st;
+      FileInfo st;
       if (HostStat(Parent(path), &st) == 0 && S_ISDIR(st.st_mode)) return kFileNotFound;
       return kPathNotFound;
     }
@@ -131,14 +124,14 @@ int CodeForErrno(int err, std::string_view path) {
 
 void RunErrorOn(int code, std::string_view path, std::string_view reason,
                 std::source_location where) {
-  std::string detail = AbsolutePath(path);
+  std::string detail = ShownPath(path);
   detail += ": ";
   detail += reason;
   RunError(code, std::move(detail), where);
 }
 
 void RunErrorForErrno(int err, std::string_view path, std::source_location where) {
-  RunErrorOn(CodeForErrno(err, path), path, std::strerror(err), where);
+  RunErrorOn(CodeForErrno(err, path), path, HostReason(err), where);
 }
 
 std::string RunErrorMessage(int code, Place place) {

@@ -91,6 +91,9 @@ std::string CurrentFolder();
 // is absolute or empty, or when the current folder cannot be found.
 std::string AbsolutePath(std::string_view host_path);
 
+// A host path as the diagnostics show it: AbsolutePath's, written as the
+// host's own messages write paths (on Windows with "\\").
+std::string ShownPath(std::string_view host_path);
 // Ends the process with run-time error `code`. `detail` is "FILE: reason".
 [[noreturn]] void RunError(int code, std::string detail,
                            std::source_location where = std::source_location::current());

@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <initializer_list>
 
-#include "base/run_error.h"
-
 namespace {
 
 volatile sig_atomic_t g_break = 0;
@@ -19,7 +17,6 @@ volatile sig_atomic_t g_continue = 0;
 volatile sig_atomic_t g_resize = 0;
 int g_wake[2] = {-1, -1};
 int g_watchers = 0;
-BreakAction g_break_action = nullptr;
 constexpr int kCleanupSlots = 4;
 SignalSafeHook volatile g_cleanups[kCleanupSlots] = {};
 
@@ -116,15 +113,6 @@ void ClearWake() {
 }
 
 void RaiseBreak() { OnBreakSignal(0); }
-
-void SetBreakAction(BreakAction action) { g_break_action = action; }
-
-void ActOnBreak() {
-  if (!BreakPending()) return;
-  if (g_break_action) g_break_action();
-  ClearBreak();
-  throw BreakEnd{};
-}
 
 int BreakWakeFd() { return g_wake[0]; }
 

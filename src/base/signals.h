@@ -28,6 +28,10 @@ int BreakWakeFd();
 // Empties the self-pipe after a wake-up that was not Break; a Break that
 // comes meanwhile stays pending.
 void ClearWake();
+#ifdef _WIN32
+// Windows has no self-pipe: an event, set while Break is pending.
+void* BreakWakeEvent();
+#endif
 
 // SIGTSTP, SIGCONT and SIGWINCH, caught while a console backend on a
 // terminal watches them (each watcher unwatches once; the last one puts the

@@ -25,3 +25,24 @@ char32_t DecodeUtf8(std::string_view bytes) {
   if (cp < kLeast[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kNotUtf8;
   return cp;
 }
+
+std::u16string Utf16FromUtf8(std::string_view utf8) {
+  std::u16string wide;
+  wide.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    int length = Utf8Length(static_cast<uint8_t>(utf8[i]));
+    char32_t cp = length > 0 ? DecodeUtf8(utf8.substr(i, static_cast<size_t>(length))) : kNotUtf8;
+    if (cp == kNotUtf8) {
+      cp = '?';
+      length = 1;
+    }
+    if (cp > 0xFFFF) {
+      wide += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      wide += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      wide += static_cast<char16_t>(cp);
+    }
+    i += static_cast<size_t>(length);
+  }
+  return wide;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // What DecodeUtf8 gives for bytes that are not one character.
@@ -17,3 +18,8 @@ int Utf8Length(uint8_t lead);
 // its lead's, a byte that does not continue it, an overlong form, a
 // surrogate, or beyond U+10FFFF.
 char32_t DecodeUtf8(std::string_view bytes);
+
+// UTF-8 text in UTF-16, as the Windows console takes it: a character beyond
+// the Basic Multilingual Plane as its surrogate pair, each byte that is no
+// character as "?".
+std::u16string Utf16FromUtf8(std::string_view utf8);

@@ -58,4 +58,19 @@ TEST(Utf8Test, WholeSequences) {
   for (const auto& c : cases) EXPECT_EQ(DecodeUtf8(c.bytes), c.code_point) << c.what;
 }
 
+TEST(Utf8Test, Utf16ForTheWindowsConsole) {
+  struct {
+    const char* what;
+    std::string utf8;
+    std::u16string wide;
+  } cases[] = {
+      {"ASCII and SGR", "\x1b[0;33mA", u"\x1b[0;33mA"},
+      {"code page 437's glyphs", "\xE2\x95\x90\xE2\x96\x88", u"\u2550\u2588"},
+      {"beyond the plane: a surrogate pair", "a\xF0\x9F\x98\x80" "b", u"a\U0001F600b"},
+      {"a byte that starts nothing", "a\x80" "b", u"a?b"},
+      {"cut short", "a\xE2\x95", u"a??"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utf16FromUtf8(c.utf8), c.wide) << c.what;
+}
+
 }  // namespace

@@ -1,13 +1,12 @@
-// Code page 437, the character set of every file and screen of the program,
-// and its glyphs in Unicode.
+// Code page 437's glyphs on the screens: the table (base/cp437_glyphs.h),
+// its ASCII look-alikes, and the way back from Unicode.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-// The glyph of a byte in UTF-8. 00 and FF show as a blank; 01-1F and 7F as
-// their graphic glyphs (smileys, arrows, the house).
-std::string_view Cp437Glyph(uint8_t byte);
+#include "base/cp437_glyphs.h"
+
 // Its ASCII look-alike, one byte from 20 to 7E.
 std::string_view Cp437LookAlike(uint8_t byte);
 

@@ -7,20 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "testing/key_bytes.h"
+
 namespace {
 
 // Marks a point in the input where the wait for the next byte ran out.
 constexpr char kTimeout[] = "<timeout>";
-
-std::string Hex(const std::string& bytes) {
-  std::string out;
-  char buf[4];
-  for (unsigned char c : bytes) {
-    std::snprintf(buf, sizeof buf, "%02X ", c);
-    out += buf;
-  }
-  return out;
-}
 
 // Feeds the pieces byte by byte; kTimeout pieces are timeouts.
 std::string Decode(const std::vector<std::string>& pieces, uint8_t erase = 0x7F) {
@@ -46,8 +38,6 @@ struct Case {
 void Check(const std::vector<Case>& cases) {
   for (const Case& c : cases) EXPECT_EQ(Hex(Decode(c.input)), Hex(c.keys)) << c.name;
 }
-
-std::string Ext(uint8_t scan_code) { return std::string(1, '\0') + static_cast<char>(scan_code); }
 
 TEST(KeysTest, BytesThatPassOrChange) {
   Check({

@@ -330,3 +330,5 @@ std::string SmallScreenNotice(int columns, int rows) {
   return "needs a terminal of 80x25 or more; this one is " + std::to_string(columns) + "x" +
          std::to_string(rows);
 }
+
+int WriteTextToStandardOutput(std::string_view utf8, bool (*give_up)()) { return WriteAll(1, utf8, give_up); }

@@ -1,6 +1,6 @@
 // The extended attributes a replacement carries from the old file to the
 // new one, the access ACL among them, so that a rename never changes who
-// may read the file.
+// may read the file (on Windows: its ACL and its attributes).
 #pragma once
 
 // What CarryAttributes gives when the file system or the process may not

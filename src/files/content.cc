@@ -1,43 +1,32 @@
-// Unnamed files, folder flags, file system kinds, and syncs.
+// Folder flags, file system kinds, and syncs.
 #include "files/content.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <vector>
 
-#include <linux/fs.h>
-
 #include "base/host.h"
-#include "files/lock.h"
 
 namespace {
 
-// What an open with O_TMPFILE gives where the file system has no unnamed
-// files (EISDIR and EINVAL from kernels and file systems that predate it).
-bool UnnamedUnsupported(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
-
-// A folder whose sync waits: its identity (0, 0 where it could not be
-// had, never taken for another's), its descriptor, and the last file
-// changed in it.
+// A folder whose sync waits: what the host says of it (`known` false where
+// it could not be had, never then taken for another's), its descriptor,
+// and the last file changed in it.
 struct WaitingFolder {
-  dev_t device;
-  ino_t inode;
+  bool known;
+  FileInfo st;
   int fd;
   std::string path;
 };
 std::vector<WaitingFolder> g_waiting;
 
-// A probe: where it fails, the folder is synced on its own.
-bool Identify(int fd, dev_t* device, ino_t* inode) {
-  struct stat st;
-  if (HostStatAt(fd, "", &st, AT_EMPTY_PATH) != 0) return false;
-  *device = st.st_dev;
-  *inode = st.st_ino;
-  return true;
+// A probe: where it fails, or gives no file number, the folder is synced
+// on its own.
+bool Identify(int fd, FileInfo* st) {
+  return HostStatAt(fd, "", st, AT_EMPTY_PATH) == 0 && HasFileNumber(*st);
 }
 
 // Takes every waiting folder off the list, then syncs each: the first
@@ -56,33 +45,7 @@ int SyncAllWaiting(std::string* failed) {
   return err;
 }
 
-// The unnamed file can be named through /proc/self/fd only where /proc is.
-bool Nameable(int fd) {
-  struct stat st;
-  return HostStatAt(AT_FDCWD, "/proc/self/fd/" + std::to_string(fd), &st, 0) == 0 &&
-         S_ISREG(st.st_mode);
-}
-
 }  // namespace
-
-int OpenUnnamedIn(int dir, int access, int* err) {
-  *err = 0;
-  int fd = HostOpenAt(dir, ".", O_TMPFILE | access, 0600);
-  if (fd < 0) {
-    if (!UnnamedUnsupported(errno)) *err = errno;
-    return -1;
-  }
-  // Held for the file's life, from before it can have a name: the sweep
-  // of leftovers removes only a hidden file whose lock it can take.
-  if (HostFlock(fd, LOCK_EX | LOCK_NB) != 0 && !LocksUnsupported(errno)) {
-    *err = errno;
-    HostClose(fd);
-    return -1;
-  }
-  if (Nameable(fd)) return fd;
-  if (HostClose(fd) != 0) *err = errno;
-  return -1;
-}
 
 bool FolderIsAppendOnly(int dir) {
   OwnedFd folder(HostOpenAt(dir, ".", O_RDONLY | O_DIRECTORY));
@@ -119,26 +82,25 @@ void SyncFolder(int folder, const std::string& path, Where where) {
 
 void SyncFolderLater(int folder, const std::string& path) {
   if (folder < 0) return;
-  dev_t device = 0;
-  ino_t inode = 0;
-  if (Identify(folder, &device, &inode)) {
+  FileInfo st;
+  bool known = Identify(folder, &st);
+  if (known) {
     for (WaitingFolder& f : g_waiting) {
-      if (f.inode == inode && f.device == device && f.inode != 0) {
+      if (f.known && SameFileInfo(f.st, st)) {
         f.path = path;
         HostClose(folder);
         return;
       }
     }
   }
-  g_waiting.push_back({device, inode, folder, path});
+  g_waiting.push_back({known, st, folder, path});
 }
 
 void FolderSynced(int folder) {
-  dev_t device = 0;
-  ino_t inode = 0;
-  if (g_waiting.empty() || folder < 0 || !Identify(folder, &device, &inode)) return;
+  FileInfo st;
+  if (g_waiting.empty() || folder < 0 || !Identify(folder, &st)) return;
   std::erase_if(g_waiting, [&](const WaitingFolder& f) {
-    bool same = f.inode == inode && f.device == device && f.inode != 0;
+    bool same = f.known && SameFileInfo(f.st, st);
     if (same) HostClose(f.fd);
     return same;
   });

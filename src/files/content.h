@@ -1,16 +1,10 @@
-// The files a replacement keeps its new content in until the commit, what
-// a folder allows, and the syncs that make a commit durable.
+// What a folder allows, the file system a file is on, and the syncs that
+// make a commit durable.
 #pragma once
 
 #include <string>
 
 #include "base/run_error.h"
-
-// An unnamed file (O_TMPFILE, mode 0600) in the folder `dir`, opened with
-// `access` (O_WRONLY or O_RDWR), that can be given a name later through
-// /proc/self/fd: the descriptor; -1 with `err` 0 where the file system, or
-// a missing /proc, rules it out, or with the errno of the failure.
-int OpenUnnamedIn(int dir, int access, int* err);
 
 // Whether the folder (a descriptor) is append-only or immutable (chattr +a,
 // +i): names made there could not be renamed or removed again. False where

@@ -2,7 +2,6 @@
 #include "files/hidden_names.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -118,16 +117,15 @@ namespace {
 // lock is held by `held` until the removal.
 bool MayRemove(int dir, const std::string& name, Sweep sweep, OwnedFd* held) {
   held->Reset(HostOpenAt(dir, name, O_RDONLY | O_NOFOLLOW));
-  struct stat st;
+  FileInfo st;
   if (held->fd < 0 || HostFstat(held->fd, &st) != 0) return false;
   // Only a file of ours: in a shared folder a name proves nothing.
   if (!S_ISREG(st.st_mode) || st.st_uid != HostEuid()) return false;
   if (sweep == Sweep::kSpareYoung && HostNow().tv_sec - st.st_mtime < kYoungSeconds) return false;
   if (HostFlock(held->fd, LOCK_EX | LOCK_NB) != 0) return false;
   // Still the file that was locked: not renamed away meanwhile.
-  struct stat now;
-  return HostStatAt(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
-         now.st_ino == st.st_ino;
+  FileInfo now;
+  return HostStatAt(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFileInfo(now, st);
 }
 
 }  // namespace

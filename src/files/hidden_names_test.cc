@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "base/host.h"
-#include "files/content.h"
+#include "files/unnamed.h"
 #include "files/files.h"
 #include "testing/host_fault.h"
 #include "testing/support.h"

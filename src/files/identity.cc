@@ -31,3 +31,5 @@ FileIdentity IdentityOf(int fd) {
   }
   return FileIdentity{.inode = id.inode};
 }
+
+bool IdentityKindOfThisHost(char kind) { return kind == 'b' || kind == 'g' || kind == 'c'; }

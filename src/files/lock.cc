@@ -2,8 +2,6 @@
 // the time is up, or Break is pending.
 #include "files/lock.h"
 
-#include <sys/file.h>
-
 #include <cerrno>
 #include <cstdint>
 
@@ -24,7 +22,7 @@ void LockFile(int fd, LockKind kind, std::string_view path, Where where) {
   int64_t deadline = -1;
   // The tries bound the wait too, should the clock fail.
   for (int tries = 0;; ++tries) {
-    if (HostFlock(fd, operation) == 0) return;
+    if (HostLockOwnFile(fd, operation) == 0) return;
     int err = errno;
     if (LocksUnsupported(err)) return;
     if (err != EWOULDBLOCK) RunErrorForErrno(err, path, where);
@@ -42,5 +40,5 @@ void EndIfBreak() {
 }
 
 void UnlockFile(int fd, std::string_view path, Where where) {
-  if (HostFlock(fd, LOCK_UN) != 0 && !LocksUnsupported(errno)) RunErrorForErrno(errno, path, where);
+  if (HostLockOwnFile(fd, LOCK_UN) != 0 && !LocksUnsupported(errno)) RunErrorForErrno(errno, path, where);
 }

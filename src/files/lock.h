@@ -1,8 +1,9 @@
-// Advisory locks (flock) between the program's own processes: a file that
-// is rewritten in place is locked exclusively while it is rewritten, and
-// the files the program writes are read under a shared lock, so that no
-// reader of its own ever sees one half-written. A wait for a lock is
-// bounded, and Break ends it.
+// Advisory locks between the program's own processes (HostLockOwnFile:
+// flock; on Windows a byte of a lock file beside the file): a file that is
+// rewritten in place is locked exclusively while it is rewritten, and the
+// files the program writes are read under a shared lock, so that no reader
+// of its own ever sees one half-written. A wait for a lock is bounded, and
+// Break ends it.
 #pragma once
 
 #include <string_view>

@@ -2,10 +2,6 @@
 // judges access (fs/posix_acl.c and the mode bits).
 #include "files/owner_rights.h"
 
-#include <grp.h>
-#include <pwd.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 namespace {
@@ -20,14 +16,14 @@ uint32_t Little(std::string_view bytes, size_t at, size_t width) {
   return value;
 }
 
-bool Member(const std::vector<gid_t>& groups, gid_t gid) {
+bool Member(const std::vector<GroupId>& groups, GroupId gid) {
   return std::find(groups.begin(), groups.end(), gid) != groups.end();
 }
 
 // Whether the ACL grants all of `want`: a named entry of the user, else
 // the first of its groups' entries that grants it, each within the mask;
 // the entry for others only where none of its groups is named.
-bool AclGrants(uid_t user, const std::vector<gid_t>& groups, gid_t gid,
+bool AclGrants(UserId user, const std::vector<GroupId>& groups, GroupId gid,
                const std::vector<AclEntry>& acl, unsigned want) {
   unsigned mask = 7;
   for (const AclEntry& e : acl)
@@ -47,7 +43,7 @@ bool AclGrants(uid_t user, const std::vector<gid_t>& groups, gid_t gid,
   return false;
 }
 
-bool Grants(uid_t user, const std::vector<gid_t>& groups, mode_t mode, gid_t gid,
+bool Grants(UserId user, const std::vector<GroupId>& groups, FileMode mode, GroupId gid,
             const std::vector<AclEntry>& acl, unsigned want) {
   if (!acl.empty()) return AclGrants(user, groups, gid, acl, want);
   unsigned bits = Member(groups, gid) ? (mode >> 3) & 7 : mode & 7;
@@ -66,7 +62,7 @@ bool ParseAcl(std::string_view value, std::vector<AclEntry>* entries) {
   return true;
 }
 
-unsigned RightsOfAnother(uid_t user, const std::vector<gid_t>& groups, mode_t mode, gid_t gid,
+unsigned RightsOfAnother(UserId user, const std::vector<GroupId>& groups, FileMode mode, GroupId gid,
                          const std::vector<AclEntry>& acl) {
   unsigned rights = 0;
   for (unsigned right : {kRead, kWrite, 1u})
@@ -74,32 +70,13 @@ unsigned RightsOfAnother(uid_t user, const std::vector<gid_t>& groups, mode_t mo
   return rights;
 }
 
-unsigned RightsLost(uid_t owner, const std::vector<gid_t>& groups, mode_t mode, gid_t gid,
+unsigned RightsLost(UserId owner, const std::vector<GroupId>& groups, FileMode mode, GroupId gid,
                     const std::vector<AclEntry>& acl) {
   const unsigned had = (mode >> 6) & (kRead | kWrite);
   if (had == 0 || Grants(owner, groups, mode, gid, acl, had)) return 0;
   unsigned lost = had & ~RightsOfAnother(owner, groups, mode, gid, acl);
   // Each alone, but not both through one entry: an open for both fails.
   return lost ? lost : had;
-}
-
-bool GroupsOf(uid_t user, std::vector<gid_t>* groups, std::string* name) {
-  groups->clear();
-  std::vector<char> buf(16384);
-  struct passwd pw, *found = nullptr;
-  if (getpwuid_r(user, &pw, buf.data(), buf.size(), &found) != 0 || !found) return false;
-  *name = pw.pw_name;
-  int count = 64;
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    groups->resize(static_cast<size_t>(count));
-    int n = count;
-    if (getgrouplist(pw.pw_name, pw.pw_gid, groups->data(), &n) >= 0) {
-      groups->resize(static_cast<size_t>(n));
-      return true;
-    }
-    count = std::max(n, count * 2);
-  }
-  return false;
 }
 
 std::string LostRightsReason(const std::string& owner, unsigned lost) {

@@ -5,12 +5,12 @@
 // owner keeps, so, every read and write right its owner bits gave it.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/host.h"
 
 // The POSIX rights as mode bits: 4 read, 2 write, 1 execute.
 constexpr unsigned kRead = 4, kWrite = 2;
@@ -29,17 +29,13 @@ bool ParseAcl(std::string_view value, std::vector<AclEntry>* entries);
 // The rights that `user`, in the groups `groups`, has to a file of mode
 // `mode` and group `gid` that it does not own, with the access ACL `acl`
 // (none: the mode alone), as the kernel judges them.
-unsigned RightsOfAnother(uid_t user, const std::vector<gid_t>& groups, mode_t mode, gid_t gid,
+unsigned RightsOfAnother(UserId user, const std::vector<GroupId>& groups, FileMode mode, GroupId gid,
                          const std::vector<AclEntry>& acl);
 
 // The read and write rights of the owner bits of `mode` that `owner`
 // would lose by the change; 0 when it loses none.
-unsigned RightsLost(uid_t owner, const std::vector<gid_t>& groups, mode_t mode, gid_t gid,
+unsigned RightsLost(UserId owner, const std::vector<GroupId>& groups, FileMode mode, GroupId gid,
                     const std::vector<AclEntry>& acl);
-
-// The groups of a user from the group database (its primary group and the
-// others), and its name; false for a user the database does not know.
-bool GroupsOf(uid_t user, std::vector<gid_t>* groups, std::string* name);
 
 // "owned by bbs, whose write right would be lost", and the like.
 std::string LostRightsReason(const std::string& owner, unsigned lost);

@@ -40,6 +40,6 @@ std::string RecordAsked(int64_t record) {
 
 void RunErrorPastEnd(const RecordFile& file, const ShortRead& short_read, std::string_view asks) {
   RunError(kReadPastEnd,
-           AbsolutePath(file.Path()) + " " + Holding(short_read) + "; " + std::string(asks),
+           ShownPath(file.Path()) + " " + Holding(short_read) + "; " + std::string(asks),
            short_read.where);
 }

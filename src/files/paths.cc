@@ -35,7 +35,7 @@ Probe ProbeReadable(std::string_view dos_name, std::string* why, Where where) {
   auto judge = [&](int err) {
     if (SaysMissing(err)) return Probe::kMissing;
     if (!SaysUnreadable(err)) RunErrorForErrno(err, w.text, where);
-    *why = AbsolutePath(w.text) + ": " + std::strerror(err);
+    *why = ShownPath(w.text) + ": " + std::strerror(err);
     return Probe::kUnreadable;
   };
   if (w.refused) RunErrorForWalk(w, w.text, where);
@@ -47,23 +47,11 @@ Probe ProbeReadable(std::string_view dos_name, std::string* why, Where where) {
     if (HostFstat(fd.fd, &w.st) != 0) RunErrorForErrno(errno, w.text, where);
     if (S_ISREG(w.st.st_mode)) return Probe::kReadable;
   }
-  *why = AbsolutePath(w.text) + ": not a regular file";
+  *why = ShownPath(w.text) + ": not a regular file";
   return Probe::kUnreadable;
 }
 
 }  // namespace
-
-std::string DosToHostPath(std::string_view dos_path) {
-  std::string p(dos_path);
-  std::replace(p.begin(), p.end(), '\\', '/');
-  if (p.size() >= 2 && p[1] == ':' &&
-      ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')))
-    p.erase(0, 2);
-  std::string out;
-  for (char c : p)
-    if (c != '/' || out.empty() || out.back() != '/') out += c;
-  return out;
-}
 
 std::string MapPath(std::string_view dos_path) {
   return WalkPath(DosToHostPath(dos_path), WalkRules{.lenient = true}).text;
@@ -88,11 +76,11 @@ bool SameFile(std::string_view dos_a, std::string_view dos_b) {
   WalkedPath a = WalkPath(DosToHostPath(dos_a)), b = WalkPath(DosToHostPath(dos_b));
   if (a.err || b.err) return a.err && b.err && AbsolutePath(a.target) == AbsolutePath(b.target);
   if (a.exists || b.exists)
-    return a.exists && b.exists && a.st.st_dev == b.st.st_dev && a.st.st_ino == b.st.st_ino;
-  struct stat fa, fb;
+    return a.exists && b.exists && SameFileInfo(a.st, b.st);
+  FileInfo fa, fb;
   if (HostStatAt(a.dir.fd, "", &fa, AT_EMPTY_PATH) != 0 || HostStatAt(b.dir.fd, "", &fb, AT_EMPTY_PATH) != 0)
     return AbsolutePath(a.target) == AbsolutePath(b.target);
-  return fa.st_dev == fb.st_dev && fa.st_ino == fb.st_ino && a.name == b.name;
+  return SameFileInfo(fa, fb) && SameNameInFolder(a.name, b.name);
 }
 
 void CheckName(const std::string& dos_name, Where where) {
@@ -105,8 +93,8 @@ void RunErrorForWalk(const WalkedPath& walked, const std::string& path, Where wh
   RunErrorForErrno(walked.err, path, where);
 }
 
-int OpenRegular(const WalkedPath& w, int flags, mode_t mode, const std::string& path,
-                struct stat* st, Where where) {
+int OpenRegular(const WalkedPath& w, int flags, FileMode mode, const std::string& path,
+                FileInfo* st, Where where) {
   OwnedFd fd(HostOpenAt(w.dir.fd, w.name, flags | O_NOFOLLOW, mode));
   if (fd.fd < 0) RunErrorForErrno(errno, path, where);
   if (HostFstat(fd.fd, st) != 0) RunErrorForErrno(errno, path, where);
@@ -121,7 +109,7 @@ int OpenWalked(const WalkedPath& w, const std::string& path, ReadLock lock, Read
   if (w.err) RunErrorForWalk(w, path, where);
   if (!w.exists) RunErrorForErrno(ENOENT, path, where);
   if (!S_ISREG(w.st.st_mode)) RunErrorOn(kAccessDenied, path, "not a regular file", where);
-  struct stat st;
+  FileInfo st;
   OwnedFd fd(OpenRegular(w, O_RDONLY, 0, path, &st, where));
   *span = ReadSpan{.start = 0, .size = st.st_size};
   if (lock == ReadLock::kNone) return fd.Release();

@@ -3,14 +3,12 @@
 // that the readers share. Every name is resolved by the walk (walk.h).
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "base/host.h"
 #include "base/run_error.h"
 
 struct WalkedPath;
@@ -25,7 +23,8 @@ inline std::string InDirectory(std::string_view dir, std::string_view name) {
 }
 
 // A DOS-style path as text for the host, before any lookup: "\" becomes
-// "/", runs of separators count as one, a leading drive letter is dropped.
+// "/", runs of separators count as one, a leading drive letter is dropped
+// (on Windows it stays, as does a UNC name). Each host's walk defines it.
 std::string DosToHostPath(std::string_view dos_path);
 
 // A DOS-style path as the host opens it: DosToHostPath, and a component
@@ -67,8 +66,8 @@ enum class ReadLock { kNone, kShared };
 
 // Opens the name a walk reached with `flags` (O_NOFOLLOW added) as a
 // regular file (anything else is code 5): the descriptor, its status in `st`.
-int OpenRegular(const WalkedPath& w, int flags, mode_t mode, const std::string& path,
-                struct stat* st, Where where);
+int OpenRegular(const WalkedPath& w, int flags, FileMode mode, const std::string& path,
+                FileInfo* st, Where where);
 
 // Where the bytes to read lie in a descriptor that OpenForReading gave:
 // `size` bytes from `start`. A bounded span (a recovery file's content,

@@ -37,7 +37,7 @@ void RecordFile::RequireOpen(Where where) {
 }
 
 int64_t RecordFile::CurrentSize(Where where) {
-  struct stat st;
+  FileInfo st;
   if (HostFstat(fd_, &st) != 0) RunErrorForErrno(errno, path_, where);
   known_size_ = st.st_size;
   return known_size_;
@@ -111,7 +111,7 @@ const uint8_t* RecordFile::ReadOrShortReadUnlabelled(ShortRead& short_read, Wher
     // read found its end or, when the read found nothing, where it says.
     int64_t end = cache_start_ + static_cast<int64_t>(cache_len_);
     if (pos_ + size > end) {
-      struct stat st;
+      FileInfo st;
       if (cache_len_ == 0 && HostFstat(fd_, &st) == 0) end = st.st_size;
       return past_end(end);
     }

@@ -30,6 +30,7 @@
 #include "files/identity.h"
 #include "files/lock.h"
 #include "files/state_folder.h"
+#include "files/unnamed.h"
 #include "files/walk.h"
 
 namespace {
@@ -152,6 +153,10 @@ std::string HeaderBytes(const Header& h) {
                 kMagic, h.head, static_cast<char>(h.id.kind), h.id.inode, h.id.first, h.id.second,
                 h.length, h.old_length, h.old_size, h.old_time, h.old_time_ns, h.checksum, h.path.size());
   std::string bytes = line;
+  if (h.id.kind == IdentityKind::kFileId) {
+    std::snprintf(line, sizeof line, " %" PRIu64 " %" PRIu64, h.id.volume, h.id.inode_high);
+    bytes += line;
+  }
   bytes.resize(kLine - 1, ' ');
   bytes += "\n" + h.path;
   bytes.resize(static_cast<size_t>(h.head), '\n');
@@ -165,15 +170,21 @@ bool ParseLine(const std::string& line, Header* h) {
   else return false;
   char kind = 0;
   size_t path_size = 0;
-  if (std::sscanf(line.c_str() + sizeof kMagic - 1,
+  int used = 0;
+  const char* numbers = line.c_str() + sizeof kMagic - 1;
+  if (std::sscanf(numbers,
                   "%" SCNd64 " %c %" SCNu64 " %" SCNd64 " %" SCNd64 " %" SCNd64 " %" SCNd64 " %" SCNd64
-                  " %" SCNd64 " %" SCNd64 " %" SCNu64 " %zu",
+                  " %" SCNd64 " %" SCNd64 " %" SCNu64 " %zu%n",
                   &h->head, &kind, &h->id.inode, &h->id.first, &h->id.second, &h->length,
                   &h->old_length, &h->old_size, &h->old_time, &h->old_time_ns, &h->checksum,
-                  &path_size) != 12)
+                  &path_size, &used) != 12)
     return false;
-  if (kind != 'b' && kind != 'g' && kind != 'c') return false;
+  if (!IdentityKindOfThisHost(kind)) return false;
   h->id.kind = static_cast<IdentityKind>(kind);
+  // The volume and the id's upper half follow the path's length.
+  if (h->id.kind == IdentityKind::kFileId &&
+      std::sscanf(numbers + used, " %" SCNu64 " %" SCNu64, &h->id.volume, &h->id.inode_high) != 2)
+    return false;
   h->path.assign(path_size, '\0');
   return h->head == HeadLength(path_size) && h->length >= 0 && h->old_length >= 0;
 }
@@ -236,7 +247,7 @@ bool ReserveUnsupported(int err) { return err == EOPNOTSUPP || err == ENOSYS; }
 // on the way; Break held from the first overwritten byte to the sync.
 void Rewrite(int from, int64_t start, int64_t length, int target, bool* touched,
              const std::string& from_path, const std::string& path, Where where) {
-  struct stat st;
+  FileInfo st;
   if (HostFstat(target, &st) != 0) RunErrorForErrno(errno, path, where);
   const int64_t size = st.st_size;
   bool grown = false;
@@ -278,7 +289,7 @@ struct Target {
   int dir = AT_FDCWD;    // then its descriptor, borrowed
   bool exists = false;
   int fd = -1;  // open, borrowed, where it exists
-  struct stat st = {};
+  FileInfo st = {};
   FileIdentity id;
 };
 
@@ -321,7 +332,7 @@ void Verdict(Entry& e, Recovery state, std::string reason = "") {
 // Whether it is ours to trust and whole; the header into e.h. A verdict
 // where it is not to be judged further: false then.
 bool Inspect(Entry& e, Where where) {
-  struct stat st;
+  FileInfo st;
   if (HostStatAt(e.dir, e.name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   e.ours = st.st_uid == HostEuid();
   if (!S_ISREG(st.st_mode)) {
@@ -381,8 +392,8 @@ bool Inspect(Entry& e, Where where) {
 // The target as it stands, open for reading, if it is still that file.
 OwnedFd ReadTarget(const Target& t) {
   OwnedFd fd(HostOpenAt(t.dir, t.name, O_RDONLY | O_NOFOLLOW));
-  struct stat st;
-  if (fd.fd >= 0 && (HostFstat(fd.fd, &st) != 0 || st.st_ino != t.st.st_ino || st.st_dev != t.st.st_dev))
+  FileInfo st;
+  if (fd.fd >= 0 && (HostFstat(fd.fd, &st) != 0 || !SameFileInfo(st, t.st)))
     fd.Reset(-1);
   return fd;
 }
@@ -393,7 +404,7 @@ OwnedFd ReadTarget(const Target& t) {
 // length on (a file grown first); or the new content whole. A shared
 // prefix alone proves nothing.
 bool ContentProves(int recovery, const Header& h, int target) {
-  struct stat st;
+  FileInfo st;
   if (HostFstat(target, &st) != 0) return false;
   const int64_t size = st.st_size, fresh = h.length, old = h.old_length;
   const int64_t fresh_at = h.head, old_at = h.head + h.length;
@@ -449,9 +460,9 @@ void JudgeAgainst(Entry& e, const Target& t, Where where) {
     if (!ContentProves(e.fd.fd, e.h, now.fd)) return Verdict(e, Recovery::kStale);
   } else if (t.id.kind != e.h.id.kind) {
     return Verdict(e, Recovery::kUnproved,
-                   e.h.id.kind == IdentityKind::kBirth
-                       ? "its file system no longer tells the file's birth time"
-                       : "its file system no longer tells the file's generation");
+                   e.h.id.kind == IdentityKind::kBirth        ? "its file system no longer tells the file's birth time"
+                   : e.h.id.kind == IdentityKind::kGeneration ? "its file system no longer tells the file's generation"
+                                                              : "its volume no longer tells the file's id and the time it was made");
   } else if (!(t.id == e.h.id)) {
     return Verdict(e, Recovery::kStale);
   }
@@ -478,7 +489,7 @@ std::vector<std::string> NamesIn(int dir, const std::string& stem, const Target&
   if (!err) return names;
   // A folder that cannot be listed: the names of our own, as they are spelt.
   names.clear();
-  struct stat st;
+  FileInfo st;
   for (int i = 0; i < kNames; ++i)
     if (HostStatAt(dir, NameOf(stem, i), &st, AT_SYMLINK_NOFOLLOW) == 0) names.push_back(NameOf(stem, i));
   return names;
@@ -534,13 +545,13 @@ void NoteOnce(const std::string& text) {
 }
 
 void NoteUnproved(const Entry& e, const Target& t) {
-  NoteOnce(e.shown + ": waits to finish a rewrite of " + t.path +
-                  " but cannot be proved to be for the file there now (" + e.reason +
-                  "): not applied; if the file is torn, put it right, then remove " + e.shown);
+  NoteOnce(ShownPath(e.shown) + ": waits to finish a rewrite of " + ShownPath(t.path) +
+           " but cannot be proved to be for the file there now (" + e.reason +
+           "): not applied; if the file is torn, put it right, then remove " + ShownPath(e.shown));
 }
 
 void NoteAbsent(const Entry& e, const Target& t) {
-  NoteOnce(t.path + " is not there: " + e.shown +
+  NoteOnce(ShownPath(t.path) + " is not there: " + ShownPath(e.shown) +
                   " waits to finish a rewrite of it and is not applied; it goes once the file is "
                   "written anew");
 }
@@ -575,7 +586,7 @@ void Settle(Found& f, const Target& t, Where where) {
           Rewrite(e.fd.fd, e.h.head, e.h.length, t.fd, &touched, e.shown, t.path, where);
           OwnedFd folder(OpenFolderForSync(t.dir, t.path, where));
           SyncFolder(folder.fd, t.path, where);
-          NoteForStandardError(t.path + ": finished an interrupted rewrite from " + e.shown);
+          NoteForStandardError(ShownPath(t.path) + ": finished an interrupted rewrite from " + ShownPath(e.shown));
         }
         // An older one for the same file is overtaken by the newer.
         Remove(e, where);
@@ -586,14 +597,14 @@ void Settle(Found& f, const Target& t, Where where) {
       case Recovery::kStale:
         if (!e.ours) break;
         Remove(e, where);
-        NoteOnce(e.shown + ": removed: it was made for an earlier file at " + t.path +
+        NoteOnce(ShownPath(e.shown) + ": removed: it was made for an earlier file at " + ShownPath(t.path) +
                         ", not for the one there now");
         break;
       case Recovery::kUnproved:
         NoteUnproved(e, t);
         break;
       case Recovery::kForeign:
-        if (e.ours) NoteOnce(t.path + ": ignored " + e.shown + ": " + e.reason);
+        if (e.ours) NoteOnce(ShownPath(t.path) + ": ignored " + ShownPath(e.shown) + ": " + e.reason);
         break;
       case Recovery::kAbsent:
       case Recovery::kNone:
@@ -732,7 +743,7 @@ bool RecoverBeforeWriting(const WalkedPath& w, const std::string& path, Where wh
   seen.exists = true;
   seen.st = w.st;
   if (!AnyNames(seen, where)) return false;
-  struct stat st;
+  FileInfo st;
   OwnedFd target(OpenRegular(w, O_WRONLY, 0, path, &st, where));
   RepairLocked(w, target.fd, path, where);
   if (HostClose(target.Release()) != 0) RunErrorForErrno(errno, path, where);
@@ -742,7 +753,7 @@ bool RecoverBeforeWriting(const WalkedPath& w, const std::string& path, Where wh
 void RecoverAfterCreating(const std::string& path, Where where) {
   WalkedPath w = WalkPath(path, WalkRules{.match_case = false});
   if (w.err || !w.exists || !S_ISREG(w.st.st_mode)) return;
-  struct stat st;
+  FileInfo st;
   OwnedFd target(OpenRegular(w, O_WRONLY, 0, path, &st, where));
   RepairLocked(w, target.fd, path, where);
   if (HostClose(target.Release()) != 0) RunErrorForErrno(errno, path, where);
@@ -766,7 +777,7 @@ int RecoverForReading(const WalkedPath& w, int fd, const std::string& path, Read
       RepairLocked(w, out.fd, path, where);
       if (HostClose(out.Release()) != 0) RunErrorForErrno(errno, path, where);
       LockFile(in.fd, LockKind::kShared, path, where);
-      struct stat st;
+      FileInfo st;
       if (HostFstat(in.fd, &st) != 0 || HostSeek(in.fd, 0) < 0) RunErrorForErrno(errno, path, where);
       *span = ReadSpan{.start = 0, .size = st.st_size};
       return in.Release();
@@ -774,11 +785,12 @@ int RecoverForReading(const WalkedPath& w, int fd, const std::string& path, Read
   }
   for (const Entry& e : f.entries) {
     if (e.state == Recovery::kUnproved) NoteUnproved(e, t);
-    if (e.state == Recovery::kForeign && e.ours) NoteOnce(t.path + ": ignored " + e.shown + ": " + e.reason);
+    if (e.state == Recovery::kForeign && e.ours)
+      NoteOnce(ShownPath(t.path) + ": ignored " + ShownPath(e.shown) + ": " + e.reason);
   }
   Entry* pending = Newest(f);
   if (!pending) return in.Release();
-  NoteOnce(t.path + ": an interrupted rewrite waits in " + pending->shown +
+  NoteOnce(ShownPath(t.path) + ": an interrupted rewrite waits in " + ShownPath(pending->shown) +
                          "; read from there, and left for a command that writes files to finish");
   *span = ReadSpan{.start = pending->h.head, .size = pending->h.length, .bounded = true};
   return pending->fd.Release();
@@ -802,7 +814,7 @@ RecoveryFile::~RecoveryFile() {
 
 void RecoveryWriteFails(int err, const std::string& folder, const std::string& path, Where where) {
   RunErrorOn(CodeForErrno(err, folder), folder,
-             std::string(std::strerror(err)) + " (the recovery file of " + AbsolutePath(path) + ")",
+             HostReason(err) + " (the recovery file of " + ShownPath(path) + ")",
              where);
 }
 
@@ -817,7 +829,7 @@ void RecoveryFile::Begin(int dir, bool beside, const std::string& path, Where wh
   // which no one else can write, takes it.
   if (beside) {
     bool free = false;
-    struct stat st;
+    FileInfo st;
     for (int i = 0; i < kNames && !free; ++i)
       free = HostStatAt(dir, NameOf(Stem(name), i), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
     beside = free;
@@ -859,7 +871,7 @@ int RecoveryFile::Gather(std::string_view bytes) {
 }
 
 void RecoveryFile::Seal(const WalkedPath& w, int target, Where where) {
-  struct stat st;
+  FileInfo st;
   if (HostFstat(target, &st) != 0) RunErrorForErrno(errno, target_, where);
   Header h;
   h.head = head_;
@@ -896,13 +908,12 @@ void RecoveryFile::Seal(const WalkedPath& w, int target, Where where) {
 // The first name of our own that is free: another user's file under the
 // first one never stops us.
 void RecoveryFile::Name(Where where) {
-  const std::string proc = "/proc/self/fd/" + std::to_string(fd_);
   for (int i = 0; i < kNames && name_.empty(); ++i) {
     const std::string name = NameOf(stem_, i);
-    int linked = hidden_.empty() ? HostLinkAt(AT_FDCWD, proc, dir_.fd, name, AT_SYMLINK_FOLLOW)
-                                 : HostLinkAt(dir_.fd, hidden_, dir_.fd, name, 0);
-    if (linked == 0) name_ = name;
-    else if (errno != EEXIST) WriteFails(errno, where);
+    int err = hidden_.empty() ? NameUnnamed(fd_, dir_.fd, name)
+                              : HostLinkAt(dir_.fd, hidden_, dir_.fd, name, 0) == 0 ? 0 : errno;
+    if (err == 0) name_ = name;
+    else if (err != EEXIST) WriteFails(err, where);
   }
   if (name_.empty())
     RunErrorOn(kAccessDenied, folder_, "every name for the recovery file of " + target_ + " is taken",

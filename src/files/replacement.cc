@@ -20,12 +20,13 @@
 #include "files/paths.h"
 #include "files/recovery.h"
 #include "files/state_folder.h"
+#include "files/unnamed.h"
+#include "files/user_groups.h"
 #include "files/walk.h"
 
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
-constexpr int kNameAttempts = 100;
 
 // Hidden names in storage a signal handler may read: a slot's folder and
 // name are complete before `used` is set. A slot is claimed for the life
@@ -49,23 +50,15 @@ int ClaimTempSlot(Replacement* owner) {
   return -1;
 }
 
-// Whether a new file of ours may carry the group `gid`.
-bool InOurGroups(gid_t gid) {
-  if (getegid() == gid) return true;
-  std::vector<gid_t> groups(static_cast<size_t>(std::max(getgroups(0, nullptr), 0)));
-  int n = getgroups(static_cast<int>(groups.size()), groups.data());
-  return n > 0 && std::find(groups.begin(), groups.begin() + n, gid) != groups.begin() + n;
-}
-
 // Why a file of another user is kept in place rather than replaced by one
 // of ours; empty where the change of owner takes no right from anyone.
 std::string WhyOwnerStays(const WalkedPath& w) {
-  const struct stat& st = w.st;
-  std::vector<gid_t> groups;
+  const FileInfo& st = w.st;
+  std::vector<GroupId> groups;
   std::string owner;
   bool known = GroupsOf(st.st_uid, &groups, &owner);
   if (!known) owner = "uid " + std::to_string(st.st_uid);
-  struct stat folder;
+  FileInfo folder;
   if (HostStatAt(w.dir.fd, "", &folder, AT_EMPTY_PATH) != 0) return std::strerror(errno);
   // There the kernel lets only the file's or the folder's owner replace it.
   if ((folder.st_mode & S_ISVTX) && folder.st_uid != HostEuid())
@@ -92,7 +85,7 @@ std::string WhyInPlace(const WalkedPath& w, bool dir_writable, bool append_only)
   if (!dir_writable) return "its folder cannot be written";
   if (append_only) return "its folder is append-only: nothing made there could be renamed or removed";
   if (!w.exists) return "";
-  const struct stat& st = w.st;
+  const FileInfo& st = w.st;
   // A hard-linked file is written in place so that every link sees it. Not
   // "!= 1": a file another run is renaming over at this moment shows 0.
   if (st.st_nlink > 1) return "it has " + std::to_string(st.st_nlink) + " links";
@@ -112,7 +105,7 @@ ReplacementTarget CheckTarget(const WalkedPath& w, bool must_exist, Where where)
   t.path = w.target;
   t.name = w.name;
   t.exists = w.exists;
-  const struct stat& st = w.st;
+  const FileInfo& st = w.st;
   if (!t.exists && must_exist) RunErrorForErrno(ENOENT, t.path, where);
   if (t.exists) {
     if (!S_ISREG(st.st_mode)) RunErrorOn(kAccessDenied, t.path, "not a regular file", where);
@@ -138,26 +131,25 @@ ReplacementTarget CheckTarget(const WalkedPath& w, bool must_exist, Where where)
   return t;
 }
 
-// The target's folder and name as they are now, at the commit.
-WalkedPath WalkToTarget(const std::string& path, Where where) {
-  WalkedPath w = WalkPath(path, WalkRules{.match_case = false});
-  if (w.err) RunErrorForWalk(w, path, where);
-  if (w.name.empty() || (w.exists && !S_ISREG(w.st.st_mode)))
-    RunErrorOn(kAccessDenied, path, "not a regular file", where);
-  return w;
-}
-
 // In-place writes check now that the target opens for writing, and leave
 // it as it is: its folder, walked anew.
 WalkedPath CheckOpensForWriting(const std::string& path, bool exists, Where where) {
-  WalkedPath w = WalkToTarget(path, where);
-  struct stat st;
+  WalkedPath w = Replacement::WalkToTarget(path, where);
+  FileInfo st;
   if (exists && HostClose(OpenRegular(w, O_WRONLY, 0, path, &st, where)) != 0)
     RunErrorForErrno(errno, path, where);
   return w;
 }
 
 }  // namespace
+
+WalkedPath Replacement::WalkToTarget(const std::string& path, Where where) {
+  WalkedPath w = WalkPath(path, WalkRules{.match_case = false});
+  if (w.err) RunErrorForWalk(w, path, where);
+  if (w.name.empty() || (w.exists && !S_ISREG(w.st.st_mode)))
+    RunErrorOn(kAccessDenied, path, "not a regular file", where);
+  return w;
+}
 
 void Replacement::Begin(const std::string& dos_name, bool must_exist, Where where) {
   Abandon();
@@ -234,10 +226,10 @@ bool Replacement::AttributesKept(int dir, const std::string& name, Where where) 
 // file; otherwise the file is written in place.
 bool Replacement::GroupKept(Where where) {
   if (HostEuid() == 0 || !target_.exists) return true;
-  struct stat st;
+  FileInfo st;
   if (HostFstat(fd_, &st) != 0) AbandonFor(errno, where);
   if (st.st_gid == target_.gid) return true;
-  if (HostFchown(fd_, static_cast<uid_t>(-1), target_.gid) == 0) return true;
+  if (HostFchown(fd_, static_cast<UserId>(-1), target_.gid) == 0) return true;
   if (errno != EPERM) AbandonFor(errno, where);
   return false;
 }
@@ -264,8 +256,8 @@ void Replacement::Commit(Where where, FolderSync folders) {
     Flush(where);
     if (target_.in_place) {
       CommitInPlace(where);
-    } else {
-      CommitByRename(where);
+    } else if (!CommitByRename(where)) {
+      InPlaceAfterAll(where);
     }
   } catch (...) {
     Abandon();
@@ -277,44 +269,31 @@ void Replacement::Commit(Where where, FolderSync folders) {
   if (folders == FolderSync::kNow) SyncWaitingFolders(where);
 }
 
-void Replacement::CommitByRename(Where where) {
+// Where another program holds the target open and lets no file take its
+// place (Windows), the content goes into it in place after all, through
+// its recovery file as any rewrite in place: the new file beside it is
+// copied there, then goes.
+void Replacement::InPlaceAfterAll(Where where) {
   const std::string& path = target_.path;
-  // The owner first: a change of owner clears the set-id bits.
-  if (target_.keep_owner && HostFchown(fd_, target_.uid, target_.gid) != 0)
-    RunErrorForErrno(errno, path, where);
-  if (HostFchmod(fd_, target_.mode) != 0) RunErrorForErrno(errno, path, where);
-  if (SyncFailed(fd_)) RunErrorForErrno(errno, path, where);
-  if (temp_name_.empty()) {
-    WalkedPath w = WalkToTarget(path, where);
-    target_.name = w.name;
-    dir_ = w.dir.Release();
-    LinkHidden(where);
+  target_.in_place = true;
+  target_.why_in_place = "another program holds it open";
+  WalkedPath now = CheckOpensForWriting(path, target_.exists, where);
+  recovery_ = std::make_unique<RecoveryFile>();
+  recovery_->Begin(now.dir.fd, target_.recovery_beside, path, where);
+  if (HostSeek(fd_, 0) < 0) RunErrorForErrno(errno, path, where);
+  std::string block(kBufferSize, '\0');
+  for (;;) {
+    EndIfBreak();
+    ssize_t n = HostRead(fd_, block.data(), block.size());
+    if (n < 0) RunErrorForErrno(errno, path, where);
+    if (n == 0) break;
+    if (int err = recovery_->Gather(std::string_view(block.data(), static_cast<size_t>(n))))
+      AbandonFor(err, where);
   }
-  // Its lock, which tells the sweep of any other process that the hidden
-  // name is alive, is held by a second descriptor until the rename.
-  HeldLock held(fd_);
-  int fd = fd_;
+  int copied = fd_;
   fd_ = -1;
-  if (HostClose(fd) != 0) RunErrorForErrno(errno, path, where);
-  OwnedFd folder(OpenFolderForSync(dir_, path, where));
-  if (HostRenameAt(dir_, temp_name_, dir_, target_.name) != 0) RunErrorForErrno(errno, path, where);
-  ForgetTemporary();
-  held.Release();
-  SyncFolderLater(folder.Release(), path);
-}
-
-// Names the unnamed content file in the target's folder, just before the
-// rename: the registry has the name first, so that a fatal signal at any
-// moment after the link still removes it.
-void Replacement::LinkHidden(Where where) {
-  const std::string proc = "/proc/self/fd/" + std::to_string(fd_);
-  for (int attempt = 0;; ++attempt) {
-    NameTemporary(NewHiddenName());
-    if (HostLinkAt(AT_FDCWD, proc, dir_, temp_name_, AT_SYMLINK_FOLLOW) == 0) return;
-    int err = errno;
-    ForgetTemporary();
-    if (err != EEXIST || attempt == kNameAttempts) RunErrorForErrno(err, target_.path, where);
-  }
+  if (HostClose(copied) != 0) RunErrorForErrno(errno, path, where);
+  CommitInPlace(where);
 }
 
 // Never touched before the lock is held, so that a reader that takes the
@@ -325,7 +304,7 @@ void Replacement::LinkHidden(Where where) {
 void Replacement::CommitInPlace(Where where) {
   const std::string& path = target_.path;
   WalkedPath w = WalkToTarget(path, where);
-  struct stat st;
+  FileInfo st;
   OwnedFd out(OpenRegular(w, O_WRONLY | O_CREAT, 0666, path, &st, where));
   LockFile(out.fd, LockKind::kExclusive, path, where);
   // Another run's rewrite, killed since Begin, is finished before ours.

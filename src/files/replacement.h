@@ -1,25 +1,25 @@
 // Whole-file replacement: a file created for writing keeps its old content
 // until the new one is complete. The new content goes to an unnamed file
-// beside the target (a hidden name where the file system has no unnamed
-// files), which is named and renamed over the target at the commit; where
-// that would not keep the file as it is (a hard link, an owner whose
-// change would take a right, a group, ACL or extended attribute that
-// cannot be kept, a folder that cannot be written or that keeps every name
-// made in it), it is gathered in its recovery file (recovery.h) and
-// written in place at the commit, under an exclusive lock. Either way the
-// folder is synced after, once for every file of the command renamed into
-// it before.
+// beside the target (unnamed.h; a hidden name where the file system has no
+// unnamed files), which is named and renamed over the target at the
+// commit; where that would not keep the file as it is (a hard link, an
+// owner whose change would take a right, a group, ACL or extended
+// attribute that cannot be kept, a folder that cannot be written or that
+// keeps every name made in it), it is gathered in its recovery file
+// (recovery.h) and written in place at the commit, under an exclusive
+// lock; so too where, on Windows, another program holds the target open
+// through every try of the rename. Either way the folder is synced after,
+// once for every file of the command renamed into it before.
 // Owns the registry of hidden names and their removal, at the end of a
 // command or at a fatal signal.
 #pragma once
-
-#include <sys/types.h>
 
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/host.h"
 #include "base/run_error.h"
 #include "files/hidden_names.h"
 #include "files/recovery.h"
@@ -40,10 +40,10 @@ struct ReplacementTarget {
   std::string why_in_place;    // in a sysop's words, when in place
   bool recovery_beside = false;  // its folder takes the recovery file; else the state folder
   std::string copy_on_write;   // the file system's name, where an overwrite needs new blocks
-  mode_t mode = 0;     // the permission bits the new content gets
+  FileMode mode = 0;   // the permission bits the new content gets
   bool keep_owner = false;
-  uid_t uid = 0;
-  gid_t gid = 0;
+  UserId uid = 0;
+  GroupId gid = 0;
 };
 
 // Every check that Begin runs on its target, and nothing more: nothing is
@@ -86,11 +86,18 @@ class Replacement {
   bool Active() const { return active_; }
   const std::string& Target() const { return target_.path; }
 
+  // The target's folder and name as they are now, at the commit.
+  static WalkedPath WalkToTarget(const std::string& path, Where where);
+
  private:
   bool CreateBeside(WalkedPath& folder, Where where);
   bool GroupKept(Where where);
   bool AttributesKept(int dir, const std::string& name, Where where);
-  void CommitByRename(Where where);
+  // The host's twin (replacement_rename*.cc): false, with nothing changed,
+  // where another program holds the target open and lets no file take its
+  // place (on Windows, after a bounded wait).
+  bool CommitByRename(Where where);
+  void InPlaceAfterAll(Where where);
   void CommitInPlace(Where where);
   void LinkHidden(Where where);
   void NameTemporary(const std::string& name);

@@ -3,9 +3,6 @@
 #include "files/room.h"
 
 #include <fcntl.h>
-#include <sys/quota.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <map>
@@ -74,7 +71,7 @@ std::string Listed(const std::vector<std::string>& items) {
 std::vector<RoomNeed> RoomToReplace(const ReplacementTarget& target, int64_t new_bytes) {
   const std::string folder = FolderOfHostPath(target.path);
   if (!target.in_place) return {{folder, "the new content", new_bytes, 0}};
-  struct stat st = {};
+  FileInfo st = {};
   const int64_t old_bytes = target.exists && HostStat(target.path, &st) == 0 ? st.st_size : 0;
   const RecoveryPlace recovery = RecoveryPlaceFor(folder, target.path, target.recovery_beside);
   const int64_t kept = recovery.keeps_old ? old_bytes : 0;
@@ -85,10 +82,10 @@ std::vector<RoomNeed> RoomToReplace(const ReplacementTarget& target, int64_t new
 }
 
 std::optional<RoomShortfall> FindRoomShortfall(const std::vector<RoomNeed>& needs) {
-  std::map<dev_t, FileSystem> systems;
-  std::vector<dev_t> order;
+  std::map<uint64_t, FileSystem> systems;
+  std::vector<uint64_t> order;
   for (const RoomNeed& need : needs) {
-    struct stat st = {};
+    FileInfo st = {};
     if (HostStat(need.folder, &st) != 0) return std::nullopt;
     auto [it, added] = systems.try_emplace(st.st_dev);
     FileSystem& fs = it->second;
@@ -101,7 +98,7 @@ std::optional<RoomShortfall> FindRoomShortfall(const std::vector<RoomNeed>& need
     fs.needed += blocks * fs.block;
     fs.what.push_back(need.what);
   }
-  for (dev_t dev : order) {
+  for (uint64_t dev : order) {
     const FileSystem& fs = systems[dev];
     if (fs.needed > fs.room)
       return RoomShortfall{fs.folder, Listed(fs.what), fs.what.size(), fs.needed, fs.room, fs.limit};

@@ -71,7 +71,7 @@ struct Line {
 // 12: "Y" is not a number". A line that is the token alone is not repeated.
 std::string NotANumber(const std::string& path, const Line& first, const Line& last,
                        const std::string& token) {
-  std::string detail = AbsolutePath(path) + " line " + std::to_string(first.number);
+  std::string detail = ShownPath(path) + " line " + std::to_string(first.number);
   if (last.number != first.number)
     detail += " " + Quoted(first.text) + " holds no number, so it was read from line " +
               std::to_string(last.number);

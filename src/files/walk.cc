@@ -237,6 +237,20 @@ class Walker {
 
 }  // namespace
 
+bool SameNameInFolder(std::string_view a, std::string_view b) { return a == b; }
+
+std::string DosToHostPath(std::string_view dos_path) {
+  std::string p(dos_path);
+  std::replace(p.begin(), p.end(), '\\', '/');
+  if (p.size() >= 2 && p[1] == ':' &&
+      ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')))
+    p.erase(0, 2);
+  std::string out;
+  for (char c : p)
+    if (c != '/' || out.empty() || out.back() != '/') out += c;
+  return out;
+}
+
 WalkedPath WalkPath(std::string_view host_path, WalkRules rules) {
   WalkedPath w;
   Walker walker(host_path, rules, w);

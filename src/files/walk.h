@@ -6,8 +6,6 @@
 // and world-writable, or when the link's owner owns that folder.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <string>
 #include <string_view>
 
@@ -27,7 +25,7 @@ struct WalkedPath {
   OwnedFd dir;                  // AT_FDCWD or a descriptor (O_PATH) of the folder
   std::string name;             // the last component there; empty: the folder itself
   bool exists = false;          // something is there (never a link: links are followed)
-  struct stat st = {};          // what is there, when it exists
+  FileInfo st = {};             // what is there, when it exists
   std::string text;             // the path as given, each component spelled as found
   std::string target;           // the path with every link replaced by what it names
 };
@@ -46,3 +44,7 @@ struct WalkRules {
 constexpr int kMaxLinks = 40;
 
 WalkedPath WalkPath(std::string_view host_path, WalkRules rules = {});
+
+// Whether two names in one folder are one name to its file system: byte
+// for byte on Linux; on Windows ignoring case, as its volumes do.
+bool SameNameInFolder(std::string_view a, std::string_view b);

@@ -13,6 +13,7 @@
 #include "base/signals.h"
 #include "console/caps.h"
 #include "console/console.h"
+#include "console/terminal.h"
 #include "files/files.h"
 #include "preview/html_page.h"
 #include "preview/preview_args.h"
@@ -54,7 +55,7 @@ ShownBulletin Shown(const std::string& name, bool typed) {
 // A reader that went away (a pager quit) is no failure; a full disk is.
 // Break gives up a write that a reader who does not read holds up.
 void WriteOutput(std::string_view bytes) {
-  int err = WriteAll(1, bytes, BreakPending);
+  int err = WriteTextToStandardOutput(bytes, BreakPending);
   if (err == EINTR) throw BreakEnd{};
   if (err == EPIPE) EndProcess(0);
   // Not a file: no folder goes before its name.

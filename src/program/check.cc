@@ -65,7 +65,7 @@ std::string Records(int64_t bytes, size_t record_size) {
 // A file the run reads, as its line names it.
 void InformRead(CheckReport& report, const std::string& label, const std::string& dos_name,
                 const std::string& state) {
-  Inform(report, "read " + label + ": " + AbsolutePath(MapPath(dos_name)) + ": " + state);
+  Inform(report, "read " + label + ": " + ShownPath(MapPath(dos_name)) + ": " + state);
 }
 
 // The byte 1A ends the settings file for every reader: each setting after
@@ -126,7 +126,7 @@ bool JudgeSettingsFile(CheckReport& report, CheckWalk&) {
       return true;
     }
     Find(report, "read " + std::string(kSettingsFileName) + ": " +
-                     AbsolutePath(MapPath(std::string(kSettingsFileName))) + ": " +
+                     ShownPath(MapPath(std::string(kSettingsFileName))) + ": " +
                      std::to_string(kOlderSettingCount) +
                      " lines, as the older layout has; rororido /U converts it to the " +
                      std::to_string(kSettingCount) + " lines of this one");
@@ -146,7 +146,7 @@ void InformSpelling(CheckReport& report, const Settings& s, int line,
   std::string differ;
   for (const std::string& name : dos_names) {
     std::string on_disk = AbsolutePath(MapPath(name));
-    if (on_disk != AbsolutePath(DosToHostPath(name))) differ += (differ.empty() ? "" : ", ") + on_disk;
+    if (on_disk != AbsolutePath(DosToHostPath(name))) differ += (differ.empty() ? "" : ", ") + ShownPath(on_disk);
   }
   if (differ.empty()) return;
   Inform(report, "spelled otherwise on disk: " + SettingLabel(line) + " \"" +
@@ -167,7 +167,7 @@ bool JudgeTargets(CheckReport& report, CheckWalk& walk) {
     if (!Step(report, "write " + label + ": ",
               [&] { target = CheckReplacement(name, Where::current()); }))
       continue;
-    Inform(report, "write " + label + ": " + AbsolutePath(target.path) + ": " +
+    Inform(report, "write " + label + ": " + ShownPath(target.path) + ": " +
                        (target.exists ? "there; " + HowReplaced(target) : "not there yet; a run creates it"));
     walk.targets[i] = target;
   }
@@ -481,10 +481,10 @@ bool JudgeRoom(CheckReport& report, CheckWalk& walk) {
     if (!targets[i] || sizes[i] < 0) continue;
     std::optional<RoomShortfall> shortfall = FindRoomShortfall(RoomToReplace(*targets[i], sizes[i]));
     if (!shortfall) continue;
-    Find(report, "write " + SettingLabel(kBulletinNameLine) + ": " + AbsolutePath(targets[i]->path) +
+    Find(report, "write " + SettingLabel(kBulletinNameLine) + ": " + ShownPath(targets[i]->path) +
                      ": " + shortfall->what + (shortfall->files == 1 ? " needs " : " need ") +
                      std::to_string(shortfall->needed) + " bytes in " +
-                     AbsolutePath(shortfall->folder) + ", where " +
+                     ShownPath(shortfall->folder) + ", where " +
                      (shortfall->limit.empty()
                           ? "its file system has " + std::to_string(shortfall->room) + " free"
                           : shortfall->limit + " leaves " + std::to_string(shortfall->room)) +
@@ -620,38 +620,39 @@ void Find(CheckReport& report, std::string line) {
 
 void FindInterruptedRewrites(CheckReport& report, const std::vector<std::string>& dos_names) {
   for (const RecoveryStatus& r : RecoveryFilesFor(dos_names)) {
-    const std::string& file = r.target;
+    const std::string file = r.target.empty() ? "" : ShownPath(r.target);
+    const std::string shown = ShownPath(r.path);
     switch (r.state) {
       case Recovery::kNone:
         break;
       case Recovery::kPending:
-        Find(report, r.path + ": an interrupted rewrite of " + file +
+        Find(report, shown + ": an interrupted rewrite of " + file +
                          " waits for repair; the next run that writes it finishes it");
         break;
       case Recovery::kIncomplete:
-        Find(report, r.path + ": a recovery file cut short while it was written; " +
+        Find(report, shown + ": a recovery file cut short while it was written; " +
                          (file.empty() ? "its file" : file) + " is as it was, and the next run that writes it removes it");
         break;
       case Recovery::kStale:
-        Find(report, r.path + ": a recovery file made for an earlier file at " + file +
+        Find(report, shown + ": a recovery file made for an earlier file at " + file +
                          ": never applied; the next run that writes it removes it");
         break;
       case Recovery::kAbsent:
-        Find(report, r.path + ": waits to finish a rewrite of " + file +
-                         ", which is not there: never applied; remove " + r.path +
+        Find(report, shown + ": waits to finish a rewrite of " + file +
+                         ", which is not there: never applied; remove " + shown +
                          " unless that file is to come back");
         break;
       case Recovery::kUnproved:
-        Find(report, r.path + (file.empty() ? "" : ": waits to finish a rewrite of " + file) +
+        Find(report, shown + (file.empty() ? "" : ": waits to finish a rewrite of " + file) +
                          " but cannot be proved to be for " + (file.empty() ? "any file" : "the file there now") +
                          " (" + r.reason + "): never applied; " +
-                         (file.empty() ? "" : "if the file is torn, put it right, then ") + "remove " + r.path);
+                         (file.empty() ? "" : "if the file is torn, put it right, then ") + "remove " + shown);
         break;
       case Recovery::kForeign:
         if (!r.ours)
-          Inform(report, "ignored: " + r.path + ": another user's file under a recovery name, never applied");
+          Inform(report, "ignored: " + shown + ": another user's file under a recovery name, never applied");
         else
-          Find(report, r.path + ": not a recovery file to trust (" + r.reason + "): never applied");
+          Find(report, shown + ": not a recovery file to trust (" + r.reason + "): never applied");
         break;
     }
   }
@@ -659,7 +660,7 @@ void FindInterruptedRewrites(CheckReport& report, const std::vector<std::string>
 
 void FindUnfinishedWrites(CheckReport& report, const std::string& dos_name) {
   for (const std::string& path : LeftoversBeside(dos_name)) {
-    std::string line = path + ": a hidden file that a killed run left; the next run that writes "
+    std::string line = ShownPath(path) + ": a hidden file that a killed run left; the next run that writes "
                               "beside it removes it";
     if (std::find(report.lines.begin(), report.lines.end(), "found: " + EscapeForLog(line)) ==
         report.lines.end())

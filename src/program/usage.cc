@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/environment.h"
 #include "base/host.h"
 #include "base/run_error.h"
 #include "program/commands.h"
@@ -17,13 +18,14 @@
 
 namespace {
 
-// What follows the commands' lines.
-constexpr std::string_view kAbout =
+// What follows the commands' lines: the lines every host shares, and
+// between them the host's own (base/environment.h).
+constexpr std::string_view kAboutHead =
     "\n"
     "Writes the last callers bulletin of a Renegade BBS from its LASTON.DAT,\n"
     "HISTORY.DAT and the mailer's LASTCALL.FD, in three forms: BulletinName.ASC,\n"
-    ".ANS and .AVT. The settings are RORORIDO.CFG in the current folder, and only\n"
-    "there: run rororido in that folder (cron: cd to it first). /C creates it.\n"
+    ".ANS and .AVT. The settings are RORORIDO.CFG in the current folder, and only\n";
+constexpr std::string_view kAboutCommands =
     "/c and /u work too; any other argument that begins with \"-\" is a usage\n"
     "error; any other argument is a bulletin run.\n"
     "\n"
@@ -36,43 +38,25 @@ constexpr std::string_view kAbout =
     "nothing but the paths and the record layout, 1 otherwise.\n"
     "\n"
     "--export writes the rows the bulletins would show, today's counts and the\n"
-    "mail lines as one JSON document (UTF-8) to FILE, replaced whole, or to\n"
-    "standard output for -; its JSON Schema is share/rororido/export.schema.json\n"
-    "under the install prefix. FILE must not be a file of the run (exit 5).\n"
+    "mail lines as one JSON document (UTF-8) to FILE, replaced whole, or to\n";
+constexpr std::string_view kAboutEditor =
     "\n"
     "In /C, Ctrl-L at the menu draws the screen anew, as after another program\n"
     "wrote over it; Ctrl-Z types nothing in a field (it would end the file);\n"
-    "9 opens the page of RORORIDO.OPT (Q goes back to the menu).\n"
-    "@OPTIONS@"
+    "9 opens the page of RORORIDO.OPT (Q goes back to the menu).\n";
+constexpr std::string_view kAboutEnvironment =
     "\n"
-    "Environment:\n"
-    "  RORORIDO_RECORDS  BBS record layouts: 1993, 1.20, or auto (the default)\n"
-    "  NO_COLOR          set: the preview shows no colour\n"
-    "  STATE_DIRECTORY   where a rewrite in place keeps its recovery file when the\n"
-    "                    file's own folder cannot take it (systemd's StateDirectory)\n"
-    "  XDG_STATE_HOME    else in $XDG_STATE_HOME/rororido\n"
-    "  HOME              else in ~/.local/state/rororido\n"
-    "  TERM              the terminal, by its terminfo description (dumb: the plain\n"
-    "                    forms; fewer than 8 colours: none, in the preview too)\n"
-    "  LC_ALL, LC_CTYPE, LANG\n"
-    "                    only the terminal's character set (UTF-8; a set iconv\n"
-    "                    knows, such as ISO-8859-1; else ASCII look-alikes)\n"
-
+    "Environment:\n";
+constexpr std::string_view kAboutExit =
     "\n"
     "Exit status: 0 done; 1 bad command line or environment, or --check found\n"
     "something; 2 file not found (RORORIDO.CFG included); 3 path not found;\n"
     "4 too many open files; 5 access denied (an unreadable RORORIDO.CFG or one\n"
-    "that is not a file included); 100 read past the end of a BBS file; 101 disk\n"
-    "full; 106 settings line 11 not a number; 150 read-only file system;\n"
-    "152 device not ready; 162 I/O error; 203 out of memory; 255 Break (Ctrl-C,\n"
-    "SIGTERM, SIGHUP); any other host failure exits with its errno. A run-time\n"
+    "that is not a file included); 100 read past the end of a BBS file; 101 disk\n";
+constexpr std::string_view kAboutError =
     "error also prints \"Runtime error NNN\" and one line on standard error that\n"
     "names the cause.\n"
-    "\n"
-    "Report problems as the README says. The README and its pages (README.md,\n"
-    "docs/*.md) are in share/doc/rororido under the install prefix: in\n"
-    "/usr/share/doc/rororido from the package, which gzips the larger ones.\n"
-    "The manual: man rororido\n";
+    "\n";
 
 constexpr std::string_view kVersion =
     "rororido " RORORIDO_VERSION "\n"
@@ -111,9 +95,20 @@ std::string UsageText() {
     text += text.empty() ? "Usage: " : "       ";
     text += command.usage;
   }
-  std::string about(kAbout);
-  about.replace(about.find("@OPTIONS@"), 9, OptionsText());
-  return text += about;
+  const HostUsageLines& host = UsageLinesOfThisHost();
+  text += kAboutHead;
+  text += host.scheduled;
+  text += kAboutCommands;
+  text += host.export_schema;
+  text += kAboutEditor;
+  text += OptionsText();
+  text += kAboutEnvironment;
+  text += host.environment;
+  text += kAboutExit;
+  text += host.exit_codes;
+  text += kAboutError;
+  text += host.documents;
+  return text;
 }
 
 }  // namespace
