@@ -3,6 +3,8 @@
 #include "preview/caller_screen.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -23,9 +25,29 @@ long AbsoluteRow(const CallerScreen& s, int y) {
   return s.dropped + static_cast<long>(s.rows.size()) - kCallerRows + y;
 }
 
-bool Shows(const CallerCell& c) {
-  bool blank = c.ch == ' ' || c.ch == 0x00 || c.ch == 0xFF;
-  return !blank || c.bg != 0;
+bool IsBlank(uint8_t ch) { return ch == ' ' || ch == 0x00 || ch == 0xFF; }
+
+bool Shows(const CallerCell& c) { return !IsBlank(c.ch) || c.bg != 0; }
+
+// The glyphs in cells of the look of `look`. Each cell whole from its
+// parts, a word at a time: a cell changed in place and then copied stalls
+// on every character.
+void PutCells(CallerCell* to, const char* glyphs, size_t n, const CallerCell& look) {
+  if constexpr (std::endian::native == std::endian::little && sizeof(CallerCell) == 4) {
+    uint32_t base = static_cast<uint32_t>(look.fg) << 8 | static_cast<uint32_t>(look.bg) << 16 |
+                    static_cast<uint32_t>(look.blink) << 24;
+    auto put = [&](size_t k) {
+      uint32_t v = base | static_cast<uint8_t>(glyphs[k]);
+      std::memcpy(static_cast<void*>(to + k), &v, sizeof v);
+    };
+    // Whole blocks of 16, which the compiler makes vector code of.
+    size_t k = 0;
+    for (; k + 16 <= n; k += 16)
+      for (size_t j = 0; j < 16; ++j) put(k + j);
+    for (; k < n; ++k) put(k);
+  } else {
+    for (size_t k = 0; k < n; ++k) to[k] = CallerCell{static_cast<uint8_t>(glyphs[k]), look.fg, look.bg, look.blink};
+  }
 }
 
 long RowOf(const WrappedRow& w) { return w.row; }
@@ -155,11 +177,10 @@ void PutGlyphs(CallerScreen& s, std::string_view glyphs) {
     if (s.pen.concealed) {
       std::fill(to, to + n, cell);
     } else {
-      // Each cell whole from its parts: a cell changed in place and then
-      // copied stalls on every character.
-      for (size_t k = 0; k < n; ++k) to[k] = CallerCell{static_cast<uint8_t>(glyphs[i + k]), cell.fg, cell.bg, cell.blink};
-      for (size_t k = n; k > 0 && shown_to == 0; --k)
-        if (Shows(to[k - 1])) shown_to = s.x + static_cast<int>(k) - 1;
+      PutCells(to, glyphs.data() + i, n, cell);
+      if (cell.bg == 0)
+        for (size_t k = n; k > 0 && shown_to == 0; --k)
+          if (!IsBlank(static_cast<uint8_t>(glyphs[i + k - 1]))) shown_to = s.x + static_cast<int>(k) - 1;
     }
     if (cell.bg != 0) shown_to = s.x + static_cast<int>(n) - 1;
     s.x += static_cast<int>(n);
