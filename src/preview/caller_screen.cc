@@ -50,6 +50,25 @@ void PutCells(CallerCell* to, const char* glyphs, size_t n, const CallerCell& lo
   }
 }
 
+// One past the last of the n glyphs that is not a blank; 0 when all are.
+// Eight at a time from the end: most runs end in a few blanks at most.
+size_t ShownEnd(const char* glyphs, size_t n) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F, kOnes = 0x0101010101010101;
+    // The high bit of each byte that is zero, exactly.
+    auto zeros = [](uint64_t w) { return ~(((w & kLow7) + kLow7) | w | kLow7); };
+    while (n >= 8) {
+      uint64_t w;
+      std::memcpy(&w, glyphs + n - 8, 8);
+      uint64_t blank = zeros(w) | zeros(w ^ (kOnes * ' ')) | zeros(~w);
+      if (uint64_t shown = ~blank & (kOnes << 7)) return n - 8 + (63 - static_cast<size_t>(std::countl_zero(shown))) / 8 + 1;
+      n -= 8;
+    }
+  }
+  while (n > 0 && IsBlank(static_cast<uint8_t>(glyphs[n - 1]))) --n;
+  return n;
+}
+
 long RowOf(const WrappedRow& w) { return w.row; }
 long RowOf(long row) { return row; }
 
@@ -178,9 +197,10 @@ void PutGlyphs(CallerScreen& s, std::string_view glyphs) {
       std::fill(to, to + n, cell);
     } else {
       PutCells(to, glyphs.data() + i, n, cell);
-      if (cell.bg == 0)
-        for (size_t k = n; k > 0 && shown_to == 0; --k)
-          if (!IsBlank(static_cast<uint8_t>(glyphs[i + k - 1]))) shown_to = s.x + static_cast<int>(k) - 1;
+      if (cell.bg == 0) {
+        size_t end = ShownEnd(glyphs.data() + i, n);
+        if (end > 0) shown_to = s.x + static_cast<int>(end) - 1;
+      }
     }
     if (cell.bg != 0) shown_to = s.x + static_cast<int>(n) - 1;
     s.x += static_cast<int>(n);
