@@ -314,6 +314,11 @@ TEST(RenderTest, PiecesCutAnywhereMakeTheSameScreen) {
       "cut off: @",
       "cut off: |1",
       "cut off: \x1b[1;",
+      // Runs of glyphs longer than the renderer looks at together, with
+      // controls that are glyphs, and codes, at every place in them.
+      "a run of glyphs with controls that are glyphs: \x01\x02\x03\x04\x05\x06 \x0E\x0F\x10\x11\x7F\x80\xFF"
+      " of sixteen and more|05 then @x and @9 and |x|1 and \x1b[1mmore in bold\x0E\x0E\x0E\x0E\x0E\x0E"
+      "\x0E\x0E\x0E\x0E\x0E\x0E\x0E\x0E\x0E\x0E\x0E|11\r\n" + Rep("0123456789abcdef", 9) + "\r\n",
   };
   for (const std::string& input : inputs) {
     CallerScreen whole = RenderBulletin(input);
