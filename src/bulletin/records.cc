@@ -32,6 +32,18 @@ static_assert(CopyFits<kLastOnTime.span>(kLastOnTime, kLastOnSize));
 static_assert(CopyFits<kLastOnName.span>(kLastOn120Name, kLastOn120Size));
 static_assert(CopyFits<kLastOnCity.span>(kLastOn120City, kLastOn120Size));
 
+// K bytes from `from`, blanked as they are copied (a copy read back
+// stalls), as one vector of K bytes.
+template <size_t K>
+void BlankedCopy(const uint8_t* from, char* to) {
+  using Bytes [[gnu::vector_size(K)]] = uint8_t;
+  Bytes u;
+  std::memcpy(&u, from, K);
+  Bytes control = (u < 0x20) | (u == 0x7F);
+  u = (u & ~control) | (control & ' ');
+  std::memcpy(to, &u, K);
+}
+
 // The buffer's whole room is copied, a fixed size the compiler turns into a
 // few moves; the length keeps to the field's span, and the bytes past it
 // are never shown. A byte below 20h or 7Fh becomes a blank: the bulletins
@@ -40,13 +52,14 @@ template <size_t N>
 void ShortString(const uint8_t* record, StringField field, FieldText<N>& into) {
   const uint8_t* p = record + field.offset;
   into.length = static_cast<uint8_t>(std::min<size_t>(p[0], field.span - 1));
-  // The whole room, a fixed count the compiler turns into a few vector
-  // steps, blanked as it is copied (a copy read back stalls); the bytes
-  // past the length are never shown anyway.
-  for (size_t i = 0; i < N - 1; ++i) {
-    const uint8_t u = p[1 + i];
-    into.chars[i] = static_cast<char>(u < 0x20 || u == 0x7F ? ' ' : u);
-  }
+  // In steps of one vector, the last ending at the room's end and so
+  // overlapping the one before (both write the same bytes): a remainder
+  // would go a byte at a time.
+  constexpr size_t kRoom = N - 1;
+  constexpr size_t kStep = kRoom >= 16 ? 16 : kRoom >= 8 ? 8 : 4;
+  static_assert(kRoom >= kStep);
+  for (size_t at = 0; at + kStep < kRoom; at += kStep) BlankedCopy<kStep>(p + 1 + at, into.chars + at);
+  BlankedCopy<kStep>(p + 1 + kRoom - kStep, into.chars + kRoom - kStep);
 }
 
 template <size_t N>

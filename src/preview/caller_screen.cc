@@ -3,6 +3,8 @@
 #include "preview/caller_screen.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -23,9 +25,48 @@ long AbsoluteRow(const CallerScreen& s, int y) {
   return s.dropped + static_cast<long>(s.rows.size()) - kCallerRows + y;
 }
 
-bool Shows(const CallerCell& c) {
-  bool blank = c.ch == ' ' || c.ch == 0x00 || c.ch == 0xFF;
-  return !blank || c.bg != 0;
+bool IsBlank(uint8_t ch) { return ch == ' ' || ch == 0x00 || ch == 0xFF; }
+
+bool Shows(const CallerCell& c) { return !IsBlank(c.ch) || c.bg != 0; }
+
+// The glyphs in cells of the look of `look`. Each cell whole from its
+// parts, a word at a time: a cell changed in place and then copied stalls
+// on every character.
+void PutCells(CallerCell* to, const char* glyphs, size_t n, const CallerCell& look) {
+  if constexpr (std::endian::native == std::endian::little && sizeof(CallerCell) == 4) {
+    uint32_t base = static_cast<uint32_t>(look.fg) << 8 | static_cast<uint32_t>(look.bg) << 16 |
+                    static_cast<uint32_t>(look.blink) << 24;
+    auto put = [&](size_t k) {
+      uint32_t v = base | static_cast<uint8_t>(glyphs[k]);
+      std::memcpy(static_cast<void*>(to + k), &v, sizeof v);
+    };
+    // Whole blocks of 16, which the compiler makes vector code of.
+    size_t k = 0;
+    for (; k + 16 <= n; k += 16)
+      for (size_t j = 0; j < 16; ++j) put(k + j);
+    for (; k < n; ++k) put(k);
+  } else {
+    for (size_t k = 0; k < n; ++k) to[k] = CallerCell{static_cast<uint8_t>(glyphs[k]), look.fg, look.bg, look.blink};
+  }
+}
+
+// One past the last of the n glyphs that is not a blank; 0 when all are.
+// Eight at a time from the end: most runs end in a few blanks at most.
+size_t ShownEnd(const char* glyphs, size_t n) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F, kOnes = 0x0101010101010101;
+    // The high bit of each byte that is zero, exactly.
+    auto zeros = [](uint64_t w) { return ~(((w & kLow7) + kLow7) | w | kLow7); };
+    while (n >= 8) {
+      uint64_t w;
+      std::memcpy(&w, glyphs + n - 8, 8);
+      uint64_t blank = zeros(w) | zeros(w ^ (kOnes * ' ')) | zeros(~w);
+      if (uint64_t shown = ~blank & (kOnes << 7)) return n - 8 + (63 - static_cast<size_t>(std::countl_zero(shown))) / 8 + 1;
+      n -= 8;
+    }
+  }
+  while (n > 0 && IsBlank(static_cast<uint8_t>(glyphs[n - 1]))) --n;
+  return n;
 }
 
 long RowOf(const WrappedRow& w) { return w.row; }
@@ -155,11 +196,11 @@ void PutGlyphs(CallerScreen& s, std::string_view glyphs) {
     if (s.pen.concealed) {
       std::fill(to, to + n, cell);
     } else {
-      // Each cell whole from its parts: a cell changed in place and then
-      // copied stalls on every character.
-      for (size_t k = 0; k < n; ++k) to[k] = CallerCell{static_cast<uint8_t>(glyphs[i + k]), cell.fg, cell.bg, cell.blink};
-      for (size_t k = n; k > 0 && shown_to == 0; --k)
-        if (Shows(to[k - 1])) shown_to = s.x + static_cast<int>(k) - 1;
+      PutCells(to, glyphs.data() + i, n, cell);
+      if (cell.bg == 0) {
+        size_t end = ShownEnd(glyphs.data() + i, n);
+        if (end > 0) shown_to = s.x + static_cast<int>(end) - 1;
+      }
     }
     if (cell.bg != 0) shown_to = s.x + static_cast<int>(n) - 1;
     s.x += static_cast<int>(n);

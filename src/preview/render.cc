@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -151,6 +156,27 @@ constexpr auto kPlainGlyphs = [] {
 
 bool IsPlainGlyph(uint8_t c) { return kPlainGlyphs[c]; }
 
+// The end of the run of plain glyphs from `from`. Sixteen bytes are looked
+// at together for a control, "@" or "|"; those so marked are judged by the
+// table, as a control may be a plain glyph.
+size_t PlainRunEnd(std::string_view b, size_t from) {
+  size_t i = from, n = b.size();
+#if defined(__SSE2__)
+  const __m128i below = _mm_set1_epi8(0x1F), at = _mm_set1_epi8('@'), bar = _mm_set1_epi8('|');
+  while (i + 16 <= n) {
+    __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + i));
+    // A control is below 20h: its unsigned minimum with 1Fh is itself.
+    __m128i marked = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(w, below), w),
+                                  _mm_or_si128(_mm_cmpeq_epi8(w, at), _mm_cmpeq_epi8(w, bar)));
+    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(marked)); mask != 0; mask &= mask - 1)
+      if (size_t k = i + static_cast<size_t>(std::countr_zero(mask)); !IsPlainGlyph(At(b, k))) return k;
+    i += 16;
+  }
+#endif
+  while (i < n && IsPlainGlyph(At(b, i))) ++i;
+  return i;
+}
+
 void StartCode(Rendering& r, In in) {
   r.in = in;
   r.have = 0;
@@ -266,8 +292,7 @@ bool Feed(Rendering& r, uint8_t c) {
 void RenderPiece(Rendering& r, std::string_view bytes) {
   for (size_t i = 0; i < bytes.size() && r.in != In::kEnded;) {
     // Runs of plain glyphs go a row at a time: most of any bulletin.
-    size_t end = i;
-    while (r.in == In::kText && end < bytes.size() && IsPlainGlyph(At(bytes, end))) ++end;
+    size_t end = r.in == In::kText ? PlainRunEnd(bytes, i) : i;
     if (end > i) {
       PutGlyphs(r.screen, bytes.substr(i, end - i));
       i = end;

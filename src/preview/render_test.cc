@@ -314,6 +314,11 @@ TEST(RenderTest, PiecesCutAnywhereMakeTheSameScreen) {
       "cut off: @",
       "cut off: |1",
       "cut off: \x1b[1;",
+      // Runs of glyphs longer than the renderer looks at together, with
+      // controls that are glyphs, and codes, at every place in them.
+      "a run of glyphs with controls that are glyphs: \x01\x02\x03\x04\x05\x06 \x0E\x0F\x10\x11\x7F\x80\xFF"
+      " of sixteen and more|05 then @x and @9 and |x|1 and \x1b[1mmore in bold\x0E\x0E\x0E\x0E\x0E\x0E"
+      "\x0E\x0E\x0E\x0E\x0E\x0E\x0E\x0E\x0E\x0E\x0E|11\r\n" + Rep("0123456789abcdef", 9) + "\r\n",
   };
   for (const std::string& input : inputs) {
     CallerScreen whole = RenderBulletin(input);
@@ -458,6 +463,15 @@ TEST(RenderTest, RowsThatWrapAreListed) {
       {"the frame, then a caller row of 81 on the same line", Rep("\xC4", 480) + Rep("c", 81) + "\r\n", {{7, 81}}},
       {"the frame, a line end, then a caller row of 81", Rep("\xC4", 480) + "\r\n" + Rep("c", 81) + "\r\n", {{8, 81}}},
       {"a blank after the frame does not show", Rep("\xC4", 480) + " \r\n", {}},
+      // The last cell that shows, found among blanks of each kind after it.
+      {"blanks of each kind after 80 columns do not show", Rep("a", 80) + B({0x00, 0xFF, ' ', 0x00, 0xFF, ' ', 0x00, 0xFF, ' '}) + "\r\n", {}},
+      {"a glyph before many blanks", Rep("a", 81) + B({' ', 0x00, 0xFF, ' ', 0x00, 0xFF, ' ', 0x00, 0xFF, ' ', 0x00}) + "\r\n", {{1, 81}}},
+      {"a glyph eight before the run's end", Rep("a", 85) + Sp(8) + "\r\n", {{1, 85}}},
+      {"a glyph seven before it", Rep("a", 85) + Sp(7) + "\r\n", {{1, 85}}},
+      {"a glyph nine before it", Rep("a", 85) + Sp(9) + "\r\n", {{1, 85}}},
+      {"a glyph among blanks", Rep("a", 80) + Sp(5) + "x" + Sp(5) + "\r\n", {{1, 86}}},
+      {"glyphs next to the blanks' values show", Rep("a", 80) + B({0x01, ' ', 0x1F, 0x21, 0xFE, ' ', ' '}) + "\r\n", {{1, 85}}},
+      {"the last glyph shows", Rep("a", 80) + Sp(9) + B({0xFE}) + "\r\n", {{1, 90}}},
   };
   for (const auto& c : cases) EXPECT_EQ(Wrapped(RenderBulletin(c.input)), c.wrapped) << c.name;
 }
