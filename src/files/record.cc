@@ -82,15 +82,7 @@ void RecordFile::UseRecordSize(size_t record_size) {
   cache_len_ = 0;
 }
 
-void RecordFile::Seek(int64_t record, Where) {
-  int64_t pos;
-  if (__builtin_mul_overflow(record, static_cast<int64_t>(record_size_), &pos))
-    pos = record < 0 ? -1 : INT64_MAX;
-  pos_ = pos;
-  record_ = record;
-}
-
-const uint8_t* RecordFile::ReadOrShortRead(ShortRead& short_read, Where where) {
+const uint8_t* RecordFile::ReadOrShortReadLabelled(ShortRead& short_read, Where where) {
   return Labelled(label_, [&] { return ReadOrShortReadUnlabelled(short_read, where); });
 }
 

@@ -36,12 +36,30 @@ class RecordFile {
   void UseRecordSize(size_t record_size);
   // Position at record n. Seeks never fail (the read after them does), so
   // `where` is not used; it keeps the shape of every other operation.
-  void Seek(int64_t record, Where where = Where::current());
+  void Seek(int64_t record, Where = Where::current()) {
+    int64_t pos;
+    if (__builtin_mul_overflow(record, static_cast<int64_t>(record_size_), &pos))
+      pos = record < 0 ? -1 : INT64_MAX;
+    pos_ = pos;
+    record_ = record;
+  }
   // The record's bytes in the file's own buffer, valid until the next call
   // on this file. Fewer bytes left than a record is no failure: null, with
   // what the read saw in `short_read`, so that the caller can say in its own
   // terms who asked for the record. Every other failure ends the process.
-  const uint8_t* ReadOrShortRead(ShortRead& short_read, Where where = Where::current());
+  // A record in the cached block is the run's common case, 32768 three
+  // times, so it is read here, inline; every other goes the whole way.
+  const uint8_t* ReadOrShortRead(ShortRead& short_read, Where where = Where::current()) {
+    const int64_t size = static_cast<int64_t>(record_size_);
+    if (fd_ >= 0 && pos_ >= cache_start_ && pos_ <= INT64_MAX - size &&
+        pos_ + size <= cache_start_ + static_cast<int64_t>(cache_len_)) {
+      const uint8_t* record = cache_.get() + (pos_ - cache_start_);
+      pos_ += size;
+      ++record_;
+      return record;
+    }
+    return ReadOrShortReadLabelled(short_read, where);
+  }
   // The host path of the open file, as its failures name it.
   const std::string& Path() const { return path_; }
   // Size of the file in bytes (fstat).
@@ -58,6 +76,7 @@ class RecordFile {
 
  private:
   void Release();
+  const uint8_t* ReadOrShortReadLabelled(ShortRead& short_read, Where where);
   const uint8_t* ReadOrShortReadUnlabelled(ShortRead& short_read, Where where);
   int64_t CurrentSize(Where where);
   void FillCache(Where where);
