@@ -144,7 +144,10 @@ TEST(TerminalKeysTest, TheOptionsPageOnARealTerminal) {
   pane.tmux->SendText("Sysop");
   pane.tmux->SendKeys({"Enter"});
   ASSERT_TRUE(pane.Shows("A. HideNames    Callers Left Out : Sysop\n"));
-  EXPECT_EQ(ReadFileBytes("RORORIDO.OPT"), kept + "HideNames=Sysop\r\n");
+  // The row shows the typed value before Enter is taken: wait for the save.
+  const std::string saved = kept + "HideNames=Sysop\r\n";
+  pane.tmux->WaitFor([&](const std::string&) { return ReadFileBytes("RORORIDO.OPT") == saved; });
+  EXPECT_EQ(ReadFileBytes("RORORIDO.OPT"), saved);
   pane.tmux->SendKeys({"q"});
   std::string shown;
   EXPECT_TRUE(pane.tmux->WaitFor([&](const std::string& s) { return s == menu; }, &shown))
