@@ -106,6 +106,19 @@ timespec UnixTime(const FILETIME& t) {
   return time;
 }
 
+// What both of Windows' records of a file (by handle, by name) give alike,
+// under the same field names.
+template <typename Record>
+void TakeRecord(const Record& record, FileInfo* st) {
+  bool folder = record.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+  bool read_only = record.dwFileAttributes & FILE_ATTRIBUTE_READONLY;
+  st->st_mode = folder ? S_IFDIR | 0777 : S_IFREG | (read_only ? 0444 : 0666);
+  st->st_size = (static_cast<int64_t>(record.nFileSizeHigh) << 32) | record.nFileSizeLow;
+  st->st_mtim = UnixTime(record.ftLastWriteTime);
+  st->st_mtime = st->st_mtim.tv_sec;
+  st->st_birthtim = UnixTime(record.ftCreationTime);
+}
+
 int InfoOfHandle(HANDLE h, FileInfo* st) {
   *st = FileInfo{};
   st->st_uid = kWindowsUser;
@@ -118,9 +131,7 @@ int InfoOfHandle(HANDLE h, FileInfo* st) {
   }
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(h, &info)) return FailLast();
-  bool folder = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-  bool read_only = info.dwFileAttributes & FILE_ATTRIBUTE_READONLY;
-  st->st_mode = folder ? S_IFDIR | 0777 : S_IFREG | (read_only ? 0444 : 0666);
+  TakeRecord(info, st);
   st->st_dev = info.dwVolumeSerialNumber;
   st->st_ino = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   // The whole id where the volume gives it (Windows 8 and later; ReFS's
@@ -138,10 +149,6 @@ int InfoOfHandle(HANDLE h, FileInfo* st) {
     st->st_ino_high = halves[1];
   }
   st->st_nlink = info.nNumberOfLinks;
-  st->st_size = (static_cast<int64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  st->st_mtim = UnixTime(info.ftLastWriteTime);
-  st->st_mtime = st->st_mtim.tv_sec;
-  st->st_birthtim = UnixTime(info.ftCreationTime);
   return 0;
 }
 
@@ -504,16 +511,10 @@ int RealFstatAt(int dir, const char* name, FileInfo* st, int) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) return FailLast();
   *st = FileInfo{};
-  bool folder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-  bool read_only = data.dwFileAttributes & FILE_ATTRIBUTE_READONLY;
-  st->st_mode = folder ? S_IFDIR | 0777 : S_IFREG | (read_only ? 0444 : 0666);
+  TakeRecord(data, st);
   st->st_nlink = 1;
   st->st_uid = kWindowsUser;
   st->st_gid = kWindowsGroup;
-  st->st_size = (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  st->st_mtim = UnixTime(data.ftLastWriteTime);
-  st->st_mtime = st->st_mtim.tv_sec;
-  st->st_birthtim = UnixTime(data.ftCreationTime);
   return 0;
 }
 
