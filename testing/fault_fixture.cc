@@ -53,6 +53,12 @@ bool Shell(const std::string& command, std::string* out) {
   return ok;
 }
 
+std::string Which(const std::string& command) {
+  std::string out;
+  if (!Shell("command -v " + command, &out)) return "";
+  return out.substr(0, out.find('\n'));
+}
+
 std::map<std::string, std::string> Snapshot(const std::vector<std::string>& files) {
   std::map<std::string, std::string> now;
   for (const std::string& f : files) now[f] = PathExists(f) ? ReadFileBytes(f) : "";

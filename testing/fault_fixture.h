@@ -30,6 +30,9 @@ std::map<std::string, std::string> BulletinsOf(const TestBbs& bbs);
 // output and error) in `out`.
 bool Shell(const std::string& command, std::string* out = nullptr);
 
+// The command's path; empty where it is not installed.
+std::string Which(const std::string& command);
+
 // The content of each named file now, "" for a missing one.
 std::map<std::string, std::string> Snapshot(const std::vector<std::string>& files);
 

@@ -31,13 +31,6 @@
 
 namespace {
 
-// The command's path; empty where it is not installed.
-std::string Which(const std::string& command) {
-  std::string out;
-  if (!Shell("command -v " + command, &out)) return "";
-  return out.substr(0, out.find('\n'));
-}
-
 bool Have(const std::string& command) { return !Which(command).empty(); }
 
 std::string ErrorLine(int code) {
