@@ -94,6 +94,12 @@ std::string CheckEachIsOneOf(const std::map<std::string, std::set<std::string>>&
   return wrong;
 }
 
+std::string ErrorLine(int code) {
+  char text[32];
+  std::snprintf(text, sizeof text, "Runtime error %03d at ", code);
+  return text;
+}
+
 std::string CaseName(const char* what) {
   std::string name;
   for (const char* c = what; *c; ++c)

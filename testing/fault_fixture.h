@@ -47,6 +47,10 @@ std::vector<std::string> TemporaryFiles(const std::string& dir);
 // is wrong, for the failure message.
 std::string CheckEachIsOneOf(const std::map<std::string, std::set<std::string>>& allowed);
 
+// The start of the line a run-time error `code` puts on standard output:
+// "Runtime error NNN at ".
+std::string ErrorLine(int code);
+
 // A parameterised case's name for the test's name: its letters and digits.
 std::string CaseName(const char* what);
 

@@ -33,12 +33,6 @@ namespace {
 
 bool Have(const std::string& command) { return !Which(command).empty(); }
 
-std::string ErrorLine(int code) {
-  char text[32];
-  std::snprintf(text, sizeof text, "Runtime error %03d at ", code);
-  return text;
-}
-
 // Every bulletin hard-linked, so that a run writes it in place.
 void LinkBulletins() {
   for (const std::string& f : kBulletinFiles) ASSERT_EQ(link(f.c_str(), (f + ".LNK").c_str()), 0);
