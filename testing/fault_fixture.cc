@@ -3,7 +3,9 @@
 
 #include <ctype.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -57,6 +59,10 @@ std::string Which(const std::string& command) {
   std::string out;
   if (!Shell("command -v " + command, &out)) return "";
   return out.substr(0, out.find('\n'));
+}
+
+bool OwnMountNamespace() {
+  return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
 std::map<std::string, std::string> Snapshot(const std::vector<std::string>& files) {

@@ -33,6 +33,10 @@ bool Shell(const std::string& command, std::string* out = nullptr);
 // The command's path; empty where it is not installed.
 std::string Which(const std::string& command);
 
+// The test's own mount namespace, private, so that a file system can be
+// mounted on a scratch folder and is gone with the test; errno says why not.
+bool OwnMountNamespace();
+
 // The content of each named file now, "" for a missing one.
 std::map<std::string, std::string> Snapshot(const std::vector<std::string>& files);
 

@@ -5,7 +5,6 @@
 // change hands and device numbers that change at a mount, and a folder
 // that keeps every name made in it.
 #include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -434,7 +433,7 @@ class LoopImage {
       why_ = "needs " + mkfs.substr(0, mkfs.find(' ')) + " and losetup";
       return;
     }
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    if (!OwnMountNamespace()) {
       why_ = std::string("no mount namespace of our own: ") + std::strerror(errno);
       return;
     }
