@@ -190,6 +190,17 @@ const char* const kForms[] = {"ASC", "ANS", "AVT"};
 
 std::string BulletinIn(const std::string& bbs, const char* form) { return bbs + "/MISC/LOGON1." + form; }
 
+// The long run's BBS, run once, and every bulletin hard-linked, so that
+// the next runs rewrite them in place.
+void MakeLinkedBbs(const std::string& binary, const std::string& dir) {
+  MakeBbs(dir, kCallers, 1, 32767);
+  RunIn(binary, dir);
+  for (const char* form : kForms) {
+    std::string bulletin = BulletinIn(dir, form);
+    std::filesystem::create_hard_link(bulletin, bulletin + ".LNK");
+  }
+}
+
 // Quartiles of per-round ratios.
 struct Spread {
   double median, low, high;
@@ -298,14 +309,8 @@ void MeasureRatios(const std::string& binary, const std::string& floor, const st
   }
   std::printf("    (goals at CallerCount 32767 on ext4: run/dd <= 1.05, run/floor <= 1.4)\n");
 
-  // Every bulletin hard-linked, so rewritten in place.
   std::string linked = root + "/linked";
-  MakeBbs(linked, kCallers, 1, 32767);
-  RunIn(binary, linked);
-  for (const char* form : kForms) {
-    std::string bulletin = BulletinIn(linked, form);
-    std::filesystem::create_hard_link(bulletin, bulletin + ".LNK");
-  }
+  MakeLinkedBbs(binary, linked);
   auto in_place = Rounds({[&] { return RunIn(binary, linked).seconds; }, [&] { return RunIn(binary, big).seconds; }});
   std::printf("  in place / normal run, CallerCount 32767: %.2f ms / %.2f ms, %s (goal <= 1.5)\n",
               Median(in_place[0]) * 1e3, Median(in_place[1]) * 1e3,
@@ -344,13 +349,8 @@ void MeasureRatios(const std::string& binary, const std::string& floor, const st
 void MeasureMemory(const std::string& binary, const std::string& root) {
   std::string big = root + "/mbig", small = root + "/mdefault", linked = root + "/mlinked";
   MakeBbs(big, kCallers, 1, 32767);
-  MakeBbs(linked, kCallers, 1, 32767);
+  MakeLinkedBbs(binary, linked);
   MakeBbs(small, 7, 30, 6);
-  RunIn(binary, linked);
-  for (const char* form : kForms) {
-    std::string bulletin = BulletinIn(linked, form);
-    std::filesystem::create_hard_link(bulletin, bulletin + ".LNK");
-  }
   long rss_big = 0, rss_small = 0, rss_linked = 0;
   std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   for (int i = 0; i < 3; ++i) {

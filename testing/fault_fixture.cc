@@ -3,7 +3,9 @@
 
 #include <ctype.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -53,6 +55,16 @@ bool Shell(const std::string& command, std::string* out) {
   return ok;
 }
 
+std::string Which(const std::string& command) {
+  std::string out;
+  if (!Shell("command -v " + command, &out)) return "";
+  return out.substr(0, out.find('\n'));
+}
+
+bool OwnMountNamespace() {
+  return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
 std::map<std::string, std::string> Snapshot(const std::vector<std::string>& files) {
   std::map<std::string, std::string> now;
   for (const std::string& f : files) now[f] = PathExists(f) ? ReadFileBytes(f) : "";
@@ -86,6 +98,12 @@ std::string CheckEachIsOneOf(const std::map<std::string, std::set<std::string>>&
                EscapeForLog(now.substr(0, 60)) + "\"; ";
   }
   return wrong;
+}
+
+std::string ErrorLine(int code) {
+  char text[32];
+  std::snprintf(text, sizeof text, "Runtime error %03d at ", code);
+  return text;
 }
 
 std::string CaseName(const char* what) {

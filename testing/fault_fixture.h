@@ -30,6 +30,13 @@ std::map<std::string, std::string> BulletinsOf(const TestBbs& bbs);
 // output and error) in `out`.
 bool Shell(const std::string& command, std::string* out = nullptr);
 
+// The command's path; empty where it is not installed.
+std::string Which(const std::string& command);
+
+// The test's own mount namespace, private, so that a file system can be
+// mounted on a scratch folder and is gone with the test; errno says why not.
+bool OwnMountNamespace();
+
 // The content of each named file now, "" for a missing one.
 std::map<std::string, std::string> Snapshot(const std::vector<std::string>& files);
 
@@ -43,6 +50,10 @@ std::vector<std::string> TemporaryFiles(const std::string& dir);
 // Empty when each file holds one of its allowed contents; otherwise what
 // is wrong, for the failure message.
 std::string CheckEachIsOneOf(const std::map<std::string, std::set<std::string>>& allowed);
+
+// The start of the line a run-time error `code` puts on standard output:
+// "Runtime error NNN at ".
+std::string ErrorLine(int code);
 
 // A parameterised case's name for the test's name: its letters and digits.
 std::string CaseName(const char* what);

@@ -17,8 +17,6 @@
 
 namespace {
 
-uint64_t Fnv(uint64_t sum, const std::string& bytes) { return AddToFnv(sum, bytes); }
-
 std::string Absolute(const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;
   return std::filesystem::current_path().string() + "/" + path;
@@ -98,7 +96,7 @@ std::string LegacyRecoveryFileBytes(const std::string& target, const std::string
   char head[129];
   std::snprintf(head, sizeof head, "RORORIDO RECOVERY 1 %" PRIu64 " %" PRIu64 " %zu %" PRIu64 " %" PRId64 " %" PRId64,
                 static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), content.size(),
-                Fnv(kFnvStart, content), old_size, old_time);
+                AddToFnv(kFnvStart, content), old_size, old_time);
   std::string header = head;
   header.resize(127, ' ');
   return header + "\n" + content;
@@ -116,6 +114,6 @@ std::string StateRecoveryName(const std::string& target) {
   const size_t slash = path.rfind('/');
   const std::string folder = path.substr(0, slash), name = path.substr(slash + 1);
   char digest[17];
-  std::snprintf(digest, sizeof digest, "%016" PRIx64, Fnv(kFnvStart, folder + "/" + Upper(name)));
+  std::snprintf(digest, sizeof digest, "%016" PRIx64, AddToFnv(kFnvStart, folder + "/" + Upper(name)));
   return ".rororido-recovery-" + name + "-" + digest;
 }

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -12,12 +11,6 @@
 #include "testing/fault_fixture.h"
 
 namespace {
-
-std::string ErrorLine(int code) {
-  char text[32];
-  std::snprintf(text, sizeof text, "Runtime error %03d at ", code);
-  return text;
-}
 
 // The bulletins and the settings file as a clean run leaves them.
 std::map<std::string, std::string> CleanRunFiles() {

@@ -3,7 +3,6 @@
 // attributes that a rename would drop, and a live hidden file of a run it
 // cannot see (another PID namespace).
 #include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -23,12 +22,6 @@
 #include "testing/recovery_builder.h"
 
 namespace {
-
-// The test's own mount namespace, private, so that a small tmpfs can be
-// mounted on a scratch folder and is gone with the test.
-bool OwnMountNamespace() {
-  return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}
 
 // Fills the file system of `folder` to the last byte.
 void Fill(const std::string& folder) {

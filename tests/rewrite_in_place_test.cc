@@ -5,7 +5,6 @@
 // change hands and device numbers that change at a mount, and a folder
 // that keeps every name made in it.
 #include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -31,20 +30,7 @@
 
 namespace {
 
-// The command's path; empty where it is not installed.
-std::string Which(const std::string& command) {
-  std::string out;
-  if (!Shell("command -v " + command, &out)) return "";
-  return out.substr(0, out.find('\n'));
-}
-
 bool Have(const std::string& command) { return !Which(command).empty(); }
-
-std::string ErrorLine(int code) {
-  char text[32];
-  std::snprintf(text, sizeof text, "Runtime error %03d at ", code);
-  return text;
-}
 
 // Every bulletin hard-linked, so that a run writes it in place.
 void LinkBulletins() {
@@ -447,7 +433,7 @@ class LoopImage {
       why_ = "needs " + mkfs.substr(0, mkfs.find(' ')) + " and losetup";
       return;
     }
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    if (!OwnMountNamespace()) {
       why_ = std::string("no mount namespace of our own: ") + std::strerror(errno);
       return;
     }

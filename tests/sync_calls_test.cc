@@ -18,12 +18,6 @@
 
 namespace {
 
-std::string Which(const std::string& command) {
-  std::string out;
-  if (!Shell("command -v " + command, &out)) return "";
-  return out.substr(0, out.find('\n'));
-}
-
 // One traced run's calls; empty where strace is not installed.
 std::vector<std::string> TracedRun() {
   const std::string strace = Which("strace");
