@@ -101,6 +101,17 @@ std::string HowReplaced(const ReplacementTarget& target, bool by_saves = false) 
   return how;
 }
 
+// A file the editor saves, found there: its line, with what a save of it
+// would meet where that can be told; a bulletin run never writes it.
+void InformSaved(CheckReport& report, const std::string& dos_name) {
+  std::string state = "there";
+  try {
+    state += "; " + HowReplaced(CheckReplacement(dos_name, Where::current()), true);
+  } catch (const RunErrorEnd&) {
+  }
+  InformRead(report, dos_name, dos_name, state);
+}
+
 // The settings file: there, readable and of this layout, or the finding
 // that stops the check.
 bool JudgeSettingsFile(CheckReport& report, CheckWalk&) {
@@ -112,13 +123,7 @@ bool JudgeSettingsFile(CheckReport& report, CheckWalk&) {
       }))
     return false;
   if (readable) {
-    std::string state = "there";
-    // What a save of /C or /U would meet; a bulletin run never writes it.
-    try {
-      state += "; " + HowReplaced(CheckReplacement(std::string(kSettingsFileName), Where::current()), true);
-    } catch (const RunErrorEnd&) {
-    }
-    InformRead(report, std::string(kSettingsFileName), std::string(kSettingsFileName), state);
+    InformSaved(report, std::string(kSettingsFileName));
     bool older = false;
     if (!Step(report, "read ", [&] { older = SettingsFileOfOlderLayout(); })) return false;
     if (!older) {
@@ -314,12 +319,7 @@ bool JudgeBbsFiles(CheckReport& report, CheckWalk& walk) {
 bool JudgeOptionsFile(CheckReport& report, CheckWalk& walk) {
   const OptionsRead& read = walk.run.options;
   if (!read.present) return true;
-  std::string state = "there";
-  try {
-    state += "; " + HowReplaced(CheckReplacement(std::string(kOptionsFileName), Where::current()), true);
-  } catch (const RunErrorEnd&) {
-  }
-  InformRead(report, std::string(kOptionsFileName), std::string(kOptionsFileName), state);
+  InformSaved(report, std::string(kOptionsFileName));
   for (const OptionProblem& problem : read.problems)
     Find(report, OptionProblemLine(problem) + "; a run says so on standard error");
   return true;
