@@ -94,20 +94,18 @@ void TextReader::Open(const std::string& dos_name, Where where, LineEnds ends) {
 void TextReader::JudgeLineEnds(Where where) {
   static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
   bool crlf = false, bom = false, after_cr = false;
-  int64_t read = 0;
   int buffers = 0;
   size_t first = 0;
   for (ssize_t n; !crlf && (n = ReadBuffer()) != 0;) {
     if (n < 0) RunErrorForErrno(errno, path_, where);
     // A huge file without CR LF is read to its end here: Break must end it.
     EndIfBreak();
-    if (read == 0) bom = n >= 3 && std::memcmp(buf_.get(), kByteOrderMark, 3) == 0;
+    if (buffers == 0) bom = n >= 3 && std::memcmp(buf_.get(), kByteOrderMark, 3) == 0;
     for (ssize_t i = 0; i < n && !crlf; ++i) {
       crlf = after_cr && buf_[static_cast<size_t>(i)] == '\n';
       after_cr = buf_[static_cast<size_t>(i)] == '\r';
     }
     if (buffers++ == 0) first = static_cast<size_t>(n);
-    read += n;
   }
   lf_ends_ = !crlf;
   // Judged from its first buffer (a settings file always is): read on
